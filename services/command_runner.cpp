@@ -1,0 +1,137 @@
+#include "services/command_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarvo {
+
+QString ToolRun::diagnostics(int maxLines) const
+{
+    if (!started) {
+        if (resolved.isEmpty())
+            return QStringLiteral("программа %1 не найдена").arg(program);
+        return QStringLiteral("программа %1 не запустилась").arg(program);
+    }
+    if (cancelled)
+        return QStringLiteral("остановлено пользователем");
+    QStringList lines;
+    for (const QString& line : errorOutput.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    if (lines.isEmpty()) {
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+    }
+    if (lines.size() > maxLines)
+        lines = lines.mid(lines.size() - maxLines);
+    QString text = lines.join(QLatin1Char('\n'));
+    if (crashed)
+        text.prepend(QStringLiteral("%1 аварийно завершилась\n").arg(program));
+    else if (exitCode != 0)
+        text.prepend(QStringLiteral("%1: код завершения %2\n").arg(program).arg(exitCode));
+    return text.trimmed();
+}
+
+QString findProgram(const QString& name, const QProcessEnvironment& environment)
+{
+    if (name.contains(QLatin1Char('/'))) {
+        QFileInfo info(name);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    }
+    const QStringList dirs =
+        environment.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& dir : dirs) {
+        QFileInfo info(QDir(dir).absoluteFilePath(name));
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+QString findTerminal(const QProcessEnvironment& environment)
+{
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty()
+        && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return {};
+    for (const char* candidate : {"x-terminal-emulator", "xterm"}) {
+        const QString path = findProgram(QString::fromLatin1(candidate), environment);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+ToolRunner::ToolRunner() : m_environment(QProcessEnvironment::systemEnvironment()) {}
+
+ToolRunner::~ToolRunner() = default;
+
+ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, RunOptions options)
+{
+    ToolRun result;
+    result.program = program;
+    result.arguments = arguments;
+    result.resolved = findProgram(program, m_environment);
+    if (result.resolved.isEmpty() || m_cancelled) {
+        result.cancelled = m_cancelled;
+        return result;
+    }
+
+    QString executable = result.resolved;
+    QStringList argv = arguments;
+    if (options & TerminalWindow) {
+        // Without a terminal or a display the tool runs directly rather than not at all.
+        const QString terminal = findTerminal(m_environment);
+        if (!terminal.isEmpty()) {
+            executable = terminal;
+            argv = QStringList{QStringLiteral("-e"), result.resolved} + arguments;
+        }
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.setProgram(executable);
+    process.setArguments(argv);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1))
+        return result;
+    result.started = true;
+
+    QByteArray out;
+    QByteArray err;
+    // Poll so that a cancel from another thread is seen within a fraction of a second.
+    while (!process.waitForFinished(100)) {
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (m_cancelled) {
+            process.kill();
+            process.waitForFinished(-1);
+            result.cancelled = true;
+            break;
+        }
+    }
+    out += process.readAllStandardOutput();
+    err += process.readAllStandardError();
+    result.output = QString::fromUtf8(out);
+    result.errorOutput = QString::fromUtf8(err);
+    result.crashed = !result.cancelled && process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+bool CommandExecute(const QString& ExeName, const QStringList& Commands, QString& OutputString,
+                    RunOptions Options)
+{
+    ToolRunner runner;
+    const ToolRun run = runner.run(ExeName, Commands, Options);
+    OutputString = run.output;
+    return run.ok();
+}
+
+} // namespace tarvo

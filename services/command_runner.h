@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+namespace tarvo {
+
+// Options of one tool run. TerminalWindow shows the tool in a terminal emulator.
+enum RunOption { NoRunOptions = 0, TerminalWindow = 1 };
+using RunOptions = int;
+
+// Everything known about one finished (or failed-to-start) tool run.
+struct ToolRun {
+    QString program;   // the name asked for, e.g. "ffmpeg"
+    QString resolved;  // absolute path that was started; empty when not found
+    QStringList arguments;
+    bool started = false;
+    bool crashed = false;
+    bool cancelled = false;
+    int exitCode = -1;
+    QString output;      // standard output
+    QString errorOutput; // standard error
+
+    // Started, ran to its end, exit status 0.
+    bool ok() const { return started && !crashed && !cancelled && exitCode == 0; }
+    // The tool's own words for a report: the last non-empty lines of stderr,
+    // or a sentence of ours when it never ran.
+    QString diagnostics(int maxLines = 6) const;
+};
+
+// Runs external tools one at a time, never through a shell. Thread-safe for one
+// user thread plus one canceller: cancel() may be called from any thread and kills
+// the running tool.
+class ToolRunner {
+public:
+    ToolRunner();
+    virtual ~ToolRunner();
+    ToolRunner(const ToolRunner&) = delete;
+    ToolRunner& operator=(const ToolRunner&) = delete;
+
+    virtual ToolRun run(const QString& program, const QStringList& arguments,
+                        RunOptions options = NoRunOptions);
+
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+    void resetCancel() { m_cancelled = false; }
+
+    // PATH and display variables used for lookup; defaults to the process environment.
+    void setEnvironment(const QProcessEnvironment& environment) { m_environment = environment; }
+    const QProcessEnvironment& environment() const { return m_environment; }
+
+private:
+    QProcessEnvironment m_environment;
+    std::atomic_bool m_cancelled{false};
+};
+
+// Absolute path of a program found on PATH of the given environment, or empty.
+QString findProgram(const QString& name, const QProcessEnvironment& environment);
+
+// The terminal emulator used for TerminalWindow runs, or empty when there is none
+// or no display to show it on (the tool then runs directly).
+QString findTerminal(const QProcessEnvironment& environment);
+
+// Classic entry point: success flag plus standard output.
+bool CommandExecute(const QString& ExeName, const QStringList& Commands, QString& OutputString,
+                    RunOptions Options = NoRunOptions);
+
+} // namespace tarvo

@@ -1,0 +1,102 @@
+#include "services/media_probe.h"
+
+#include "services/command_runner.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+namespace tarvo {
+
+namespace {
+
+struct ReportSection {
+    QString kind; // "General", "Audio", "Video", ...
+    QHash<QString, QString> fields;
+};
+
+// mediainfo's text report: a section title alone on a line, then "Name : value" lines.
+QList<ReportSection> parseReport(const QString& report)
+{
+    QList<ReportSection> sections;
+    for (const QString& rawLine : report.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty())
+            continue;
+        const int colon = line.indexOf(QLatin1String(" : "));
+        if (colon < 0) {
+            ReportSection section;
+            section.kind = line.section(QLatin1Char(' '), 0, 0);
+            sections << section;
+            continue;
+        }
+        if (sections.isEmpty())
+            continue;
+        const QString name = line.left(colon).trimmed();
+        if (!sections.last().fields.contains(name))
+            sections.last().fields.insert(name, line.mid(colon + 3).trimmed());
+    }
+    return sections;
+}
+
+} // namespace
+
+QString GetMediaInfo(const QString& FileName, ToolRunner& runner)
+{
+    return runner.run(QStringLiteral("mediainfo"), {FileName}).output;
+}
+
+QString GetMediaInfo(const QString& FileName)
+{
+    ToolRunner runner;
+    return GetMediaInfo(FileName, runner);
+}
+
+bool isCommonMp3Report(const QString& report)
+{
+    if (!report.contains(QLatin1String("192 kb/s")) || !report.contains(QLatin1String("1 channel")))
+        return false;
+    const QList<ReportSection> sections = parseReport(report);
+    int audioTracks = 0;
+    bool general = false;
+    for (const ReportSection& section : sections) {
+        const auto field = [&](const char* name) {
+            return section.fields.value(QString::fromLatin1(name));
+        };
+        if (section.kind == QLatin1String("General")) {
+            general = field("Format") == QLatin1String("MPEG Audio");
+        } else if (section.kind == QLatin1String("Audio")) {
+            ++audioTracks;
+            if (field("Format") != QLatin1String("MPEG Audio")
+                || field("Format profile") != QLatin1String("Layer 3")
+                || field("Bit rate") != QLatin1String("192 kb/s")
+                || field("Channel(s)") != QLatin1String("1 channel")
+                || field("Sampling rate") != QLatin1String("44.1 kHz"))
+                return false;
+        } else if (section.kind == QLatin1String("Video") || section.kind == QLatin1String("Image")) {
+            return false;
+        }
+    }
+    return general && audioTracks == 1;
+}
+
+bool isActualBitrate(const QString& FileName, ToolRunner& runner)
+{
+    return isCommonMp3Report(GetMediaInfo(FileName, runner));
+}
+
+bool isActualBitrate(const QString& FileName)
+{
+    ToolRunner runner;
+    return isActualBitrate(FileName, runner);
+}
+
+bool IsImage(const QString& Ext)
+{
+    static const QStringList images{QStringLiteral(".jpeg"), QStringLiteral(".jpg"),
+                                    QStringLiteral(".png"), QStringLiteral(".bmp"),
+                                    QStringLiteral(".gif")};
+    return images.contains(Ext, Qt::CaseInsensitive);
+}
+
+} // namespace tarvo

@@ -10,9 +10,9 @@ int main(int argc, char* argv[])
 {
     // Qt aborts with a long message when it has no display; say it in one line instead.
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
-        && environment.value(QStringLiteral("DISPLAY")).isEmpty()
-        && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() &&
+        environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
         std::fputs("tarvo-tool: нет графического дисплея (DISPLAY не задан); "
                    "для работы без окна есть tarvo-cli\n",
                    stderr);

@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace tarvo {
+namespace tarvo
+{
 
 QString ToolRun::diagnostics(int maxLines) const
 {
@@ -54,8 +55,8 @@ QString findProgram(const QString& name, const QProcessEnvironment& environment)
 
 QString findTerminal(const QProcessEnvironment& environment)
 {
-    if (environment.value(QStringLiteral("DISPLAY")).isEmpty()
-        && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
+        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
         return {};
     for (const char* candidate : {"x-terminal-emulator", "xterm"}) {
         const QString path = findProgram(QString::fromLatin1(candidate), environment);

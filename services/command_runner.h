@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <atomic>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // Options of one tool run. TerminalWindow shows the tool in a terminal emulator.
 enum RunOption { NoRunOptions = 0, TerminalWindow = 1 };
@@ -13,8 +14,8 @@ using RunOptions = int;
 
 // Everything known about one finished (or failed-to-start) tool run.
 struct ToolRun {
-    QString program;   // the name asked for, e.g. "ffmpeg"
-    QString resolved;  // absolute path that was started; empty when not found
+    QString program;  // the name asked for, e.g. "ffmpeg"
+    QString resolved; // absolute path that was started; empty when not found
     QStringList arguments;
     bool started = false;
     bool crashed = false;
@@ -33,7 +34,8 @@ struct ToolRun {
 // Runs external tools one at a time, never through a shell. Thread-safe for one
 // user thread plus one canceller: cancel() may be called from any thread and kills
 // the running tool.
-class ToolRunner {
+class ToolRunner
+{
 public:
     ToolRunner();
     virtual ~ToolRunner();

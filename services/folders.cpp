@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-namespace tarvo {
+namespace tarvo
+{
 
 QString systemTempDir(const QProcessEnvironment& environment)
 {
@@ -71,8 +72,8 @@ bool AppTemp::claim()
     // creates it anew.
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto* generator = QRandomGenerator::system();
-        m_postfix = QString::number(generator->bounded(999999))
-                    + QString::number(generator->bounded(999999));
+        m_postfix = QString::number(generator->bounded(999999)) +
+                    QString::number(generator->bounded(999999));
         if (QDir().mkdir(path()))
             return true;
         if (!QFileInfo(m_base).isDir())

@@ -3,7 +3,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // TEMP, then TMP, then TMPDIR, else "/tmp"; as given (no trailing "/" added).
 QString systemTempDir(const QProcessEnvironment& environment);
@@ -23,9 +24,11 @@ bool removeTree(const QString& path);
 
 // The run's private temporary folder "<system temp>/tarvo-tool-<postfix>/". The name is
 // claimed exclusively at creation, so two runs never share one.
-class AppTemp {
+class AppTemp
+{
 public:
-    explicit AppTemp(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    explicit AppTemp(
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     // Draws postfixes until one names a folder that did not exist, and creates it.
     // False when the system temporary folder cannot hold one.

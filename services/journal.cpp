@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace tarvo {
+namespace tarvo
+{
 
 QString journalHeader(const QString& head, const QDateTime& when)
 {
@@ -15,9 +16,9 @@ QString journalHeader(const QString& head, const QDateTime& when)
                             .arg(date.day())
                             .arg(date.month())
                             .arg(date.year() % 100, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("===========[") + head + QStringLiteral("]==== ") + day
-           + QLatin1Char(' ') + when.time().toString(QStringLiteral("HH:mm:ss"))
-           + QStringLiteral(" =========");
+    return QStringLiteral("===========[") + head + QStringLiteral("]==== ") + day +
+           QLatin1Char(' ') + when.time().toString(QStringLiteral("HH:mm:ss")) +
+           QStringLiteral(" =========");
 }
 
 bool Jornal_Save(const QString& path, const QStringList& Info, const QString& Head,

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // "===========[<head>]==== d-m-yy hh:mm:ss ========="
 QString journalHeader(const QString& head, const QDateTime& when);

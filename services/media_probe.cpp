@@ -6,9 +6,11 @@
 #include <QList>
 #include <QStringList>
 
-namespace tarvo {
+namespace tarvo
+{
 
-namespace {
+namespace
+{
 
 struct ReportSection {
     QString kind; // "General", "Audio", "Video", ...
@@ -67,13 +69,14 @@ bool isCommonMp3Report(const QString& report)
             general = field("Format") == QLatin1String("MPEG Audio");
         } else if (section.kind == QLatin1String("Audio")) {
             ++audioTracks;
-            if (field("Format") != QLatin1String("MPEG Audio")
-                || field("Format profile") != QLatin1String("Layer 3")
-                || field("Bit rate") != QLatin1String("192 kb/s")
-                || field("Channel(s)") != QLatin1String("1 channel")
-                || field("Sampling rate") != QLatin1String("44.1 kHz"))
+            if (field("Format") != QLatin1String("MPEG Audio") ||
+                field("Format profile") != QLatin1String("Layer 3") ||
+                field("Bit rate") != QLatin1String("192 kb/s") ||
+                field("Channel(s)") != QLatin1String("1 channel") ||
+                field("Sampling rate") != QLatin1String("44.1 kHz"))
                 return false;
-        } else if (section.kind == QLatin1String("Video") || section.kind == QLatin1String("Image")) {
+        } else if (section.kind == QLatin1String("Video") ||
+                   section.kind == QLatin1String("Image")) {
             return false;
         }
     }

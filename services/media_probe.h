@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 class ToolRunner;
 

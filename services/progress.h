@@ -2,19 +2,22 @@
 
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // Where a job reports progress: Status(text, i, n) before step i of n,
 // Status(text, -1, -1) for text only, Status(text, 0, 0) at the end. A negative value
 // leaves that part of the bar unchanged. Called from the job's thread.
-class ProgressSink {
+class ProgressSink
+{
 public:
     virtual ~ProgressSink() = default;
     virtual void Status(const QString& Info, int Progress, int Max) = 0;
 };
 
 // Discards progress (tests, quiet command-line runs).
-class NullProgress : public ProgressSink {
+class NullProgress : public ProgressSink
+{
 public:
     void Status(const QString&, int, int) override {}
 };

@@ -4,7 +4,8 @@
 
 #include <QDir>
 
-namespace tarvo {
+namespace tarvo
+{
 
 Session::Session(const QProcessEnvironment& environment)
     : m_environment(environment), m_workDir(workDirFor(environment)), m_temp(environment)

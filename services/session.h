@@ -5,13 +5,16 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // What one run of the program shares between its window (or command line) and its jobs:
 // the working folder with settings and journal, and the private temporary folder.
-class Session {
+class Session
+{
 public:
-    explicit Session(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    explicit Session(
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     // Makes the working folder (with its parents) and claims the temporary folder.
     // False when the working folder could not be made.

@@ -2,7 +2,8 @@
 
 #include "services/command_runner.h"
 
-namespace tarvo {
+namespace tarvo
+{
 
 QString PacksChecked(ToolRunner& runner)
 {

@@ -7,9 +7,11 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace tarvo {
+namespace tarvo
+{
 
-namespace {
+namespace
+{
 constexpr qint64 MaxVersionBody = 256;
 }
 
@@ -57,8 +59,8 @@ QString captionAfterVersionCheck(const QString& currentCaption, const QString& n
 {
     if (newVersion.isEmpty() || newVersion == version)
         return currentCaption;
-    return QStringLiteral("Доступна новая версия на сайте: ") + downloadPage
-           + QStringLiteral("     Текущая версия: ") + version;
+    return QStringLiteral("Доступна новая версия на сайте: ") + downloadPage +
+           QStringLiteral("     Текущая версия: ") + version;
 }
 
 } // namespace tarvo

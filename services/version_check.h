@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // Body of the answer to one HTTP/1.1 GET of url, when its status is 200; empty on any
 // failure. Redirects are not followed; the whole exchange, name resolution included, is

@@ -4,9 +4,11 @@
 
 #include <QFileInfo>
 
-namespace tarvo {
+namespace tarvo
+{
 
-namespace {
+namespace
+{
 
 enum class Default { Home, Text, Folder };
 

@@ -6,7 +6,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-namespace tarvo {
+namespace tarvo
+{
 
 bool IniFile::load(const QString& path)
 {
@@ -39,8 +40,8 @@ void IniFile::parse(const QString& text)
         Line entry;
         entry.text = line;
         const int equals = line.indexOf(QLatin1Char('='));
-        if (!line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('#'))
-            && equals > 0) {
+        if (!line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('#')) &&
+            equals > 0) {
             entry.key = line.left(equals).trimmed();
             entry.value = line.mid(equals + 1).trimmed();
             entry.text = entry.key + QLatin1Char('=') + entry.value;

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QString>
 
-namespace tarvo {
+namespace tarvo
+{
 
 // A small INI reader/writer that keeps the file as the user left it: comments, unknown
 // keys and the order of everything survive a rewrite. Section and key names compare
 // without letter case; lines, keys and values are trimmed on reading.
-class IniFile {
+class IniFile
+{
 public:
     // Reads path; a missing file gives an empty set of sections. False when it exists
     // but cannot be read.

@@ -4,14 +4,15 @@
 #include <QProcess>
 #include <QTest>
 
-namespace tarvo::test {
+namespace tarvo::test
+{
 
 bool ffmpeg(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
-                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
-                      + arguments);
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
+                      arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning("ffmpeg failed: %s", process.readAllStandardError().constData());
         return false;
@@ -25,7 +26,7 @@ QString makeTone(const QString& path, double seconds, int sampleRate, int channe
     const QString source = QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
                                .arg(sampleRate)
                                .arg(seconds);
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+    QStringList args{QStringLiteral("-f"),  QStringLiteral("lavfi"),  QStringLiteral("-i"), source,
                      QStringLiteral("-ac"), QString::number(channels)};
     args << codecArgs << path;
     return ffmpeg(args) ? path : QString();
@@ -33,11 +34,16 @@ QString makeTone(const QString& path, double seconds, int sampleRate, int channe
 
 QString makeVideo(const QString& path, double seconds, const QStringList& codecArgs)
 {
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    QStringList args{QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
                      QStringLiteral("sine=frequency=300:duration=%1").arg(seconds),
-                     QStringLiteral("-shortest"), QStringLiteral("-pix_fmt"),
+                     QStringLiteral("-shortest"),
+                     QStringLiteral("-pix_fmt"),
                      QStringLiteral("yuv420p")};
     args << codecArgs << path;
     return ffmpeg(args) ? path : QString();
@@ -62,7 +68,9 @@ QString probe(const QString& path, const QString& entry, const QString& stream)
     QProcess process;
     process.start(QStringLiteral("ffprobe"), args);
     process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
+    return QString::fromUtf8(process.readAllStandardOutput())
+        .trimmed()
+        .section(QLatin1Char('\n'), 0, 0);
 }
 
 double duration(const QString& path)

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace tarvo::test {
+namespace tarvo::test
+{
 
 // Runs ffmpeg quietly with the given arguments (an output path last); fails the
 // current test when ffmpeg fails.

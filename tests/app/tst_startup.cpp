@@ -1,0 +1,127 @@
+#include "services/session.h"
+#include "ui/dialogs.h"
+#include "ui/unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+namespace
+{
+
+// Records every message instead of showing it; file dialogs are cancelled.
+class RecordingDialogs : public Dialogs
+{
+public:
+    QStringList openFiles(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    void information(QWidget*, const QString& text) override { messages << text; }
+    void failure(QWidget*, const QString& text, const QString&) override { messages << text; }
+    bool question(QWidget*, const QString&) override { return true; }
+    QStringList messages;
+};
+
+QProcessEnvironment environmentFor(const QString& home, const QString& temp)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("TEMP", temp);
+    environment.insert("TARVO_VERSION_URL", "");
+    return environment;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsAndShutsDown()
+    {
+        QTemporaryDir home;
+        QTemporaryDir temp;
+        Session session(environmentFor(home.path(), temp.path()));
+        RecordingDialogs dialogs;
+        TForm1 window(session, dialogs);
+        QVERIFY(window.FormCreate());
+        QCOMPARE(dialogs.messages, QStringList());
+        QCOMPARE(window.windowTitle(), QString("Обработка файлов mp3 - версия 1.8.2"));
+        QCOMPARE(session.WorkDir(), home.path() + "/.config/tarvotools/");
+        QVERIFY(QFileInfo(session.WorkDir()).isDir());
+        const QString tempFolder = session.temp().GetAppTemp();
+        QVERIFY(tempFolder.startsWith(temp.path() + "/tarvo-tool-"));
+
+        window.close();
+        QVERIFY(QFile::exists(session.ConfigFile()));
+        QVERIFY(!QFileInfo::exists(tempFolder));
+    }
+
+    void newVersionCaption()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n"
+                              "2.0\n");
+                socket->disconnectFromHost();
+            });
+        });
+        QTemporaryDir home;
+        QProcessEnvironment environment = environmentFor(home.path(), home.path());
+        environment.insert(
+            "TARVO_VERSION_URL",
+            QString("http://127.0.0.1:%1/download/tarvotool/version.php").arg(server.serverPort()));
+        Session session(environment);
+        RecordingDialogs dialogs;
+        TForm1 window(session, dialogs);
+        QVERIFY(window.FormCreate());
+        QVERIFY(window.windowTitle().startsWith("Доступна новая версия на сайте: http"));
+        QVERIFY(window.windowTitle().endsWith("/download-tarvo-tool/     Текущая версия: 1.8.2"));
+        window.FormClose();
+    }
+
+    void missingToolEndsStartup()
+    {
+        QTemporaryDir home;
+        QTemporaryDir bin;
+        for (const char* name : {"ffmpeg", "mp3gain", "mid3v2"})
+            QVERIFY(QFile::link(QStandardPaths::findExecutable("true"), bin.filePath(name)));
+        QProcessEnvironment environment = environmentFor(home.path(), home.path());
+        environment.insert("PATH", bin.path());
+        Session session(environment);
+        RecordingDialogs dialogs;
+        TForm1 window(session, dialogs);
+        QVERIFY(!window.FormCreate());
+        QCOMPARE(dialogs.messages, QStringList{"Для работы нужны следующие пакеты:   mediainfo  "});
+        // The close sequence ran: settings written, temporary folder gone.
+        QVERIFY(QFile::exists(session.ConfigFile()));
+        QVERIFY(!QFileInfo::exists(session.temp().path()));
+    }
+
+    void workingFolderCannotBeMade()
+    {
+        QTemporaryDir home;
+        QFile blocker(home.filePath(".config"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Session session(environmentFor(home.path(), home.path()));
+        RecordingDialogs dialogs;
+        TForm1 window(session, dialogs);
+        QVERIFY(window.FormCreate());
+        QCOMPARE(dialogs.messages, QStringList{"Программа не смогла создать рабочую директорию"});
+        window.FormClose();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

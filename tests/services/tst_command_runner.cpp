@@ -1,0 +1,125 @@
+#include "services/command_runner.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace tarvo;
+
+class TestCommandRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void missingProgram()
+    {
+        QString out = QStringLiteral("stale");
+        QVERIFY(!CommandExecute(QStringLiteral("tarvo-no-such-tool"), {}, out));
+        QVERIFY(out.isEmpty());
+        ToolRunner runner;
+        const ToolRun run = runner.run(QStringLiteral("tarvo-no-such-tool"), {});
+        QVERIFY(!run.started);
+        QVERIFY(run.diagnostics().contains(QStringLiteral("не найдена")));
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("success") << "echo fine" << true << "fine\n"
+                                 << "";
+        QTest::newRow("exit 1 keeps stdout") << "echo partial; exit 1" << false << "partial\n"
+                                             << "";
+        QTest::newRow("stderr only") << "echo oops >&2" << true << ""
+                                     << "oops\n";
+        QTest::newRow("killed") << "kill -9 $$" << false << ""
+                                << "";
+    }
+    void outcome()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, ok);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QString output;
+        QCOMPARE(CommandExecute(QStringLiteral("sh"), {QStringLiteral("-c"), script}, output), ok);
+        QCOMPARE(output, out);
+        ToolRunner runner;
+        const ToolRun run = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        QCOMPARE(run.errorOutput, err);
+        QVERIFY(run.resolved.startsWith(QLatin1Char('/')));
+        if (!ok)
+            QVERIFY(!run.diagnostics().isEmpty());
+    }
+
+    // No shell: every argument reaches the tool as one, byte for byte.
+    void argumentsReachToolUnchanged()
+    {
+        const QString tricky =
+            QStringLiteral("/tmp/my folder/it's \"quoted\" $HOME `x` ; *.mp3 Песня");
+        QString out;
+        QVERIFY(CommandExecute(QStringLiteral("printf"),
+                               {QStringLiteral("%s|"), tricky, QStringLiteral("-y")}, out));
+        QCOMPARE(out, tricky + QStringLiteral("|-y|"));
+    }
+
+    // Without a display there is no terminal window, so the tool runs directly.
+    void terminalWindowFallsBackWithoutDisplay()
+    {
+        ToolRunner runner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        runner.setEnvironment(environment);
+        QVERIFY(findTerminal(environment).isEmpty());
+        const ToolRun run =
+            runner.run(QStringLiteral("printf"), {QStringLiteral("direct")}, TerminalWindow);
+        QVERIFY(run.ok());
+        QCOMPARE(run.output, QStringLiteral("direct"));
+    }
+
+    void programLookupUsesPathOfEnvironment()
+    {
+        QTemporaryDir dir;
+        QFile tool(dir.filePath(QStringLiteral("fake-tool")));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\necho from-fake\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent:") + dir.path());
+        QCOMPARE(findProgram(QStringLiteral("fake-tool"), environment), tool.fileName());
+        ToolRunner runner;
+        runner.setEnvironment(environment);
+        QCOMPARE(runner.run(QStringLiteral("fake-tool"), {}).output, QStringLiteral("from-fake\n"));
+    }
+
+    void cancelKillsRunningTool()
+    {
+        QTemporaryDir dir;
+        const QString marker = dir.filePath(QStringLiteral("started"));
+        ToolRunner runner;
+        QElapsedTimer timer;
+        timer.start();
+        QFuture<ToolRun> future = QtConcurrent::run([&runner, marker] {
+            return runner.run(
+                QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("touch \"$0\"; exec sleep 30"), marker});
+        });
+        QTRY_VERIFY(QFile::exists(marker));
+        runner.cancel();
+        const ToolRun run = future.result();
+        QVERIFY(run.cancelled);
+        QVERIFY(!run.ok());
+        QVERIFY(timer.elapsed() < 5000);
+        // A cancelled runner starts nothing more until reset.
+        QVERIFY(!runner.run(QStringLiteral("true"), {}).started);
+        runner.resetCancel();
+        QVERIFY(runner.run(QStringLiteral("true"), {}).ok());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandRunner)
+#include "tst_command_runner.moc"

@@ -3,18 +3,36 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <cstdio>
 
+namespace {
+
+// Qt aborts with a long message when it has no display; we say it in one line instead.
+// A local X display ":N" is there only when its socket is.
+bool displayAvailable(const QProcessEnvironment& environment)
+{
+    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
+        || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return true;
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    if (display.isEmpty())
+        return false;
+    if (!display.startsWith(QLatin1Char(':')))
+        return true;
+    const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
+    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    // Qt aborts with a long message when it has no display; say it in one line instead.
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() &&
-        environment.value(QStringLiteral("DISPLAY")).isEmpty() &&
-        environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
-        std::fputs("tarvo-tool: нет графического дисплея (DISPLAY не задан); "
-                   "для работы без окна есть tarvo-cli\n",
+    if (!displayAvailable(environment)) {
+        std::fputs("tarvo-tool: нет графического дисплея (DISPLAY не задан или недоступен); "
+                   "без окна работает tarvo-cli\n",
                    stderr);
         return 1;
     }

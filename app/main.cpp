@@ -37,8 +37,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Only the name: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("tarvo-tool"));
-    QApplication::setApplicationDisplayName(QStringLiteral("tarvo-tool"));
     QApplication app(argc, argv);
 
     tarvo::Session session(environment);

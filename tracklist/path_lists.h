@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// The file-name part of a path: the text after the last "/" or "\" (both separate folders).
+QString fileNamePart(const QString& path);
+
+// The path lists behind the track list. Only the active tab's lists hold entries.
+struct PathLists {
+    QStringList JoinMList; // "Склейка", "Склейка mp4", "Конвертор"
+    QStringList MusicList; // "Архив" sources
+    QStringList RolicList;
+    QStringList MixedList;   // the rotation plan, mirrored by the "Архив" rows
+    QStringList TypesList;   // "R" or "M" per plan entry
+    QList<int> MixedSources; // per plan entry: its position in MusicList or RolicList
+    QStringList JingleList;  // "Джингл"
+
+    void clear();
+};
+
+} // namespace tarvo

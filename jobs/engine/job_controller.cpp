@@ -1,0 +1,86 @@
+#include "jobs/engine/job_controller.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tarvo
+{
+
+JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& progress,
+                 AppTemp& temp)
+{
+    temp.ClearAppTemp();
+    JobContext context(runner, progress, temp);
+    JobReport report = pipeline(context);
+    if (report.cancelled)
+        temp.ClearAppTemp();
+    return report;
+}
+
+class JobController::SignalProgress : public ProgressSink
+{
+public:
+    explicit SignalProgress(JobController& controller) : m_controller(controller) {}
+    void Status(const QString& Info, int Progress, int Max) override
+    {
+        emit m_controller.progress(Info, Progress, Max);
+    }
+
+private:
+    JobController& m_controller;
+};
+
+JobController::JobController(AppTemp& temp, QObject* parent)
+    : QObject(parent), m_temp(temp), m_ownRunner(std::make_unique<ToolRunner>()),
+      m_runner(*m_ownRunner), m_progress(std::make_unique<SignalProgress>(*this))
+{
+    watchJobs();
+}
+
+JobController::JobController(AppTemp& temp, ToolRunner& runner, QObject* parent)
+    : QObject(parent), m_temp(temp), m_runner(runner),
+      m_progress(std::make_unique<SignalProgress>(*this))
+{
+    watchJobs();
+}
+
+void JobController::watchJobs()
+{
+    qRegisterMetaType<tarvo::JobReport>();
+    connect(&m_watcher, &QFutureWatcher<JobReport>::finished, this, [this] {
+        m_running = false;
+        emit finished(m_watcher.result());
+    });
+}
+
+JobController::~JobController()
+{
+    m_watcher.disconnect(this);
+    if (m_running) {
+        m_runner.cancel();
+        m_watcher.waitForFinished();
+    }
+}
+
+bool JobController::start(const JobPipeline& pipeline)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_runner.resetCancel();
+    m_watcher.setFuture(QtConcurrent::run(
+        [this, pipeline] { return runJob(pipeline, m_runner, *m_progress, m_temp); }));
+    return true;
+}
+
+void JobController::wait()
+{
+    m_watcher.waitForFinished();
+}
+
+void JobController::cancel()
+{
+    if (m_running)
+        m_runner.cancel();
+}
+
+} // namespace tarvo

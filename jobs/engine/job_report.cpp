@@ -1,0 +1,73 @@
+#include "jobs/engine/job_report.h"
+
+#include "services/journal.h"
+
+#include <QFileInfo>
+
+namespace tarvo
+{
+
+namespace
+{
+
+QString lastLine(const QString& words)
+{
+    const QStringList lines = words.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+QString doneText(const JobReport& report)
+{
+    return QStringLiteral("Готово: %1 из %2").arg(report.done).arg(report.total);
+}
+
+} // namespace
+
+JobMessage describeReport(const JobReport& report)
+{
+    JobMessage message;
+    message.note = report.note;
+    if (report.succeeded()) {
+        message.text = QStringLiteral("Процесс завершен!");
+        return message;
+    }
+    if (report.failures.isEmpty()) {
+        message.text = QStringLiteral("Задание остановлено. %1.").arg(doneText(report));
+        message.status = QStringLiteral("Остановлено. %1").arg(doneText(report));
+        return message;
+    }
+
+    message.failure = true;
+    QStringList summary;
+    QStringList details;
+    for (const JobFailure& failure : report.failures) {
+        const QString name = QFileInfo(failure.input).fileName();
+        QString line =
+            QStringLiteral("%1 — %2").arg(name.isEmpty() ? failure.input : name, failure.step);
+        const QString said = lastLine(failure.words);
+        if (!said.isEmpty())
+            line += QStringLiteral(": ") + said;
+        summary << line;
+        details << QStringLiteral("%1\nШаг: %2\nКод завершения: %3\n%4")
+                       .arg(failure.input, failure.step,
+                            failure.exitCode < 0 ? QStringLiteral("нет")
+                                                 : QString::number(failure.exitCode),
+                            failure.words)
+                       .trimmed();
+    }
+    message.text = QStringLiteral("Не все файлы обработаны. %1.\nОшибки:\n%2")
+                       .arg(doneText(report), summary.join(QLatin1Char('\n')));
+    if (report.cancelled)
+        message.text += QStringLiteral("\nЗадание остановлено.");
+    message.details = details.join(QStringLiteral("\n\n"));
+    message.status = doneText(report);
+    return message;
+}
+
+bool saveJobJournal(const QString& journalFile, const JobReport& report, QString* error)
+{
+    return Jornal_Save(journalFile, report.journalLines, report.title, QDateTime::currentDateTime(),
+                       error);
+}
+
+} // namespace tarvo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// One input that could not be turned into its output.
+struct JobFailure {
+    QString input; // the failed input's full path (or what the step was making)
+    QString step; // the step that failed, in Russian ("перевод в MP3", "склейка", ...)
+    int exitCode = -1; // the tool's exit status; -1 when no tool ran or it never ended
+    QString words;     // the tool's own words: the last lines of its stderr
+};
+
+// What a job hands back to the window or the command line.
+struct JobReport {
+    QString title;            // journal record title: the tab caption
+    QStringList journalLines; // the job's inputs as the journal lists them
+    int total = 0;            // outputs the job set out to make
+    int done = 0;             // of those, made and checked
+    QStringList files;        // outputs made, final paths, each once
+    QList<JobFailure> failures;
+    bool cancelled = false;
+    QString note; // tool output the user is shown besides the result (mid3v2's stdout)
+
+    bool succeeded() const { return failures.isEmpty() && !cancelled; }
+};
+
+// What the user is told about a finished job; the window and tarvo-cli show the same.
+struct JobMessage {
+    bool failure = false; // show as a warning with expandable details
+    QString text;
+    QString details;
+    QString status; // the status line after the job
+    QString note;   // shown before the message when not empty
+};
+
+// "Процесс завершен!" only when nothing failed and nothing was stopped.
+JobMessage describeReport(const JobReport& report);
+
+// Appends the job's journal record (title and inputs) to the journal file.
+bool saveJobJournal(const QString& journalFile, const JobReport& report, QString* error = nullptr);
+
+} // namespace tarvo
+
+Q_DECLARE_METATYPE(tarvo::JobReport)

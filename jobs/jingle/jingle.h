@@ -1,0 +1,31 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_report.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+inline const QString JingleCaption = QStringLiteral("Джингл");
+
+// The "Джингл" tab's controls, read when "Собрать" is pressed.
+struct JingleOptions {
+    QString jingleFile;      // LabeledJingleFile
+    QString outputDir;       // LabeledJingleExportDir
+    QStringList commercials; // checked rows of JingleList, top to bottom
+};
+
+// The message that refuses the job (output folder first, then the jingle), or empty.
+QString checkJingleInputs(const JingleOptions& options);
+
+// <outputDir>/jingle_<file name of source>_.mp3, absolute.
+QString jingleOutputFile(const QString& outputDir, const QString& source);
+
+// One levelled MP3 per commercial: the jingle, then the commercial. A commercial that
+// fails gets no output, never one made from another commercial's copy.
+JobReport Jingle_Convert(const JingleOptions& options, JobContext& context);
+
+} // namespace tarvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_report.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+inline const QString JoinMp3Caption = QStringLiteral("Склейка");
+
+// The "Склейка" tab's controls, read when "Собрать" is pressed.
+struct JoinMp3Options {
+    QString outputDir;                              // LabeledExport
+    QString baseName;                               // LabeledExportFile
+    QString pause = QStringLiteral("1.5");          // SplitSEdit; handed to ffmpeg unchanged
+    QStringList sources;                            // checked rows, top to bottom
+    QDateTime stamp = QDateTime::currentDateTime(); // when the output was named
+};
+
+// The message that refuses the job, or empty when it may run.
+QString checkJoinInputs(const JoinMp3Options& options);
+
+// <outputDir>/<baseName>_<yyyyMMddHHmmss>.mp3, absolute.
+QString joinOutputFile(const JoinMp3Options& options);
+
+// Each source's file name followed by CR LF: the result's lyrics tag.
+QString joinTags(const QStringList& sources);
+
+// Brings every source to the common MP3 form in the temporary folder, levels it, and
+// joins them with pauses of silence into the output, which is levelled and tagged. A
+// source that fails stops the job before the join: no output is made.
+JobReport Convert(const JoinMp3Options& options, JobContext& context);
+
+// Exact list of the pause file's ffmpeg run.
+QStringList silenceArguments(const QString& seconds, const QString& output);
+
+} // namespace tarvo

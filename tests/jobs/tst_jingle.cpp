@@ -1,0 +1,151 @@
+#include "jobs/engine/job_controller.h"
+#include "jobs/engine/tool_steps.h"
+#include "jobs/jingle/jingle.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+class TestJingle : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+
+    JobReport runJingle(const JingleOptions& options, test::RecordingRunner& runner,
+                        QString* temp = nullptr)
+    {
+        AppTemp appTemp(test::environmentWithTemp(m_root.path()));
+        if (temp)
+            *temp = appTemp.GetAppTemp();
+        test::RecordingProgress progress;
+        return runJob([&](JobContext& context) { return Jingle_Convert(options, context); }, runner,
+                      progress, appTemp);
+    }
+
+    QString src(const QString& name) const { return QDir(m_src).filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir root(m_root.path());
+        QVERIFY(root.mkdir("src") && root.mkdir("out"));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        QVERIFY(!test::makeTone(src("jingle.wav"), 1, 44100, 2).isEmpty());
+        QVERIFY(!test::makeTone(src("ad.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeTone(src("promo.mp3"), 2, 48000, 2).isEmpty());
+        QVERIFY(!test::makeText(src("broken.mp3")).isEmpty());
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : test::entries(m_out))
+            QFile::remove(QDir(m_out).filePath(name));
+    }
+
+    // The broken commercial comes right after a good one, whose copy is still in the
+    // temporary folder: it must not be joined under the broken one's name.
+    void buildsOneFilePerCommercial()
+    {
+        JingleOptions options;
+        options.jingleFile = src("jingle.wav");
+        options.outputDir = m_out;
+        options.commercials = QStringList{src("ad.wav"), src("broken.mp3"), src("promo.mp3")};
+        test::RecordingRunner runner;
+        QString temp;
+        const JobReport report = runJingle(options, runner, &temp);
+
+        QCOMPARE(report.title, QStringLiteral("Джингл"));
+        QCOMPARE(report.journalLines, options.commercials);
+        QCOMPARE(report.files, QStringList({QDir(m_out).filePath("jingle_ad.wav_.mp3"),
+                                            QDir(m_out).filePath("jingle_promo.mp3_.mp3")}));
+        QCOMPARE(test::entries(m_out),
+                 QStringList({"jingle_ad.wav_.mp3", "jingle_promo.mp3_.mp3"}));
+        // jingle + commercial, each piece with up to ~60 ms of encoder padding
+        const double first = test::duration(report.files.at(0));
+        const double second = test::duration(report.files.at(1));
+        QVERIFY2(first > 1.95 && first < 2.15, qPrintable(QString::number(first)));
+        QVERIFY2(second > 2.95 && second < 3.15, qPrintable(QString::number(second)));
+        QCOMPARE(test::probe(report.files.at(1), "stream=channels", "a:0"), QString("1"));
+        QCOMPARE(test::probe(report.files.at(1), "stream=sample_rate", "a:0"), QString("44100"));
+
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, src("broken.mp3"));
+        QCOMPARE(report.failures.first().step, step::Convert);
+        QCOMPARE(report.failures.first().exitCode, 1);
+        const JobMessage message = describeReport(report);
+        QVERIFY(message.failure);
+        QVERIFY(message.text.contains("broken.mp3"));
+        QCOMPARE(message.status, QStringLiteral("Готово: 2 из 3"));
+
+        // The jingle is converted and levelled once; the list names it first.
+        QCOMPARE(runner.runsOf("ffmpeg").first().arguments,
+                 commonMp3Arguments(src("jingle.wav"), temp + "tarvoltd_jingle.mp3"));
+        QCOMPARE(test::readAll(temp + "veskinput.txt"),
+                 QStringLiteral("file '%1tarvoltd_jingle.mp3'\nfile '%1tarvoltd_temp.mp3'\n")
+                     .arg(temp)
+                     .toUtf8());
+    }
+
+    void brokenJingleMakesNothing()
+    {
+        JingleOptions options;
+        options.jingleFile = src("broken.mp3");
+        options.outputDir = m_out;
+        options.commercials = QStringList{src("ad.wav")};
+        test::RecordingRunner runner;
+        const JobReport report = runJingle(options, runner);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, src("broken.mp3"));
+        QCOMPARE(runner.runs().size(), 1);
+        QCOMPARE(test::entries(m_out), QStringList());
+        QCOMPARE(describeReport(report).status, QStringLiteral("Готово: 0 из 1"));
+    }
+
+    void inputChecks_data()
+    {
+        QTest::addColumn<QString>("outputDir");
+        QTest::addColumn<QString>("jingle");
+        QTest::addColumn<QString>("message");
+        const QString noFolder = QStringLiteral("Укажите существующую директорию выгрузки");
+        const QString noJingle = QStringLiteral("Файл джингла не найден");
+        QTest::newRow("both good") << "@out"
+                                   << "@src/jingle.wav" << QString();
+        QTest::newRow("no jingle") << "@out"
+                                   << "@src/none.wav" << noJingle;
+        QTest::newRow("jingle is a folder") << "@out"
+                                            << "@src" << noJingle;
+        QTest::newRow("no folder") << "@out/none"
+                                   << "@src/jingle.wav" << noFolder;
+        QTest::newRow("both wrong: folder first") << "@out/none"
+                                                  << "@src/none.wav" << noFolder;
+    }
+    void inputChecks()
+    {
+        QFETCH(QString, outputDir);
+        QFETCH(QString, jingle);
+        QFETCH(QString, message);
+        JingleOptions options;
+        options.outputDir = outputDir.replace("@out", m_out);
+        options.jingleFile = jingle.replace("@src", m_src);
+        QCOMPARE(checkJingleInputs(options), message);
+    }
+
+    void outputName()
+    {
+        QCOMPARE(jingleOutputFile("/home/u/out", "/x/ad.mp3"),
+                 QStringLiteral("/home/u/out/jingle_ad.mp3_.mp3"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJingle)
+#include "tst_jingle.moc"

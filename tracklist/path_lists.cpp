@@ -1,5 +1,7 @@
 #include "tracklist/path_lists.h"
 
+#include <QFileInfo>
+
 namespace tarvo
 {
 
@@ -8,6 +10,16 @@ QString fileNamePart(const QString& path)
     const qsizetype slash =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
+}
+
+QString startingFolderOf(QString path)
+{
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QString folder = QFileInfo(path).absolutePath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
 }
 
 void PathLists::clear()

@@ -9,6 +9,9 @@ namespace tarvo
 // The file-name part of a path: the text after the last "/" or "\" (both separate folders).
 QString fileNamePart(const QString& path);
 
+// Where a dialog opens after `path` was chosen in it: the folder holding it, ending in "/".
+QString startingFolderOf(QString path);
+
 // The path lists behind the track list. Only the active tab's lists hold entries.
 struct PathLists {
     QStringList JoinMList; // "Склейка", "Склейка mp4", "Конвертор"

@@ -4,26 +4,159 @@
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
+#include "tracklist/key_filters.h"
 #include "ui/dialogs.h"
+#include "ui/edit_widgets.h"
+#include "ui/helpunit.h"
+#include "ui/icons.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 
-namespace tarvo {
+namespace tarvo
+{
 
 TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_dialogs(dialogs)
+    : QMainWindow(parent), m_session(session), m_dialogs(dialogs),
+      m_random(quint32(QDateTime::currentSecsSinceEpoch()))
 {
     setWindowTitle(QStringLiteral("Обработка файлов mp3"));
+    setWindowIcon(applicationIcon());
+
+    buildTabs();
+    SearchEdit = new QLineEdit;
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setPlaceholderText(QStringLiteral("Поиск по трекам"));
+    SearchEdit->setClearButtonEnabled(true);
+    FileList = new QListWidget;
+    FileList->setObjectName(QStringLiteral("FileList"));
+    FileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FileList->setUniformItemSizes(true);
+    buildToolPanel();
+
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(6, 6, 6, 0);
+    column->setSpacing(6);
+    column->addWidget(PageControl1);
+    column->addWidget(SearchEdit);
+    auto* listRow = new QHBoxLayout;
+    listRow->setSpacing(4);
+    listRow->addWidget(FileList, 1);
+    listRow->addWidget(ToolPanel);
+    column->addLayout(listRow, 1);
+    setCentralWidget(central);
+
+    StatusBar = statusBar();
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(true);
+    m_statusLabel = new QLabel;
+    StatusBar->addWidget(m_statusLabel, 1);
+
+    m_helpForm = new THelpForm(this);
+    m_jobLocked = {BtnConvert,         BtnConvert4,     BtnConvert2,
+                   BtnConvertMP4,      BtnConvertStart, BtnLoad,
+                   BtnLoad1,           BtnLoad17,       BtnLoad12,
+                   BtnLoad14,          BtnLoad_Jingle,  SpeedButton1,
+                   SpeedButton2,       SpeedButton3,    SpeedButton4,
+                   SpeedButton5,       SpeedButton6,    StepEdit,
+                   RadioButtonIsRolic, RadioButton2,    PageControl1->tabBar()};
+    for (QWidget* page : {Glue, Mixer, Page1, Convertor})
+        for (QToolButton* button : page->findChildren<QToolButton*>())
+            if (!button->objectName().startsWith(QStringLiteral("BtnHealp")))
+                m_jobLocked.append(button);
+
+    connectHandlers();
+    PageControl1->setCurrentIndex(0);
+    ToolPanel->setCurrentWidget(Glue);
+
     resize(1206, 764);
     setMinimumSize(1016, 682);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 TForm1::~TForm1() = default;
 
+void TForm1::connectHandlers()
+{
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+    for (QPushButton* load : {BtnLoad, BtnLoad1, BtnLoad17})
+        connect(load, &QPushButton::clicked, this, &TForm1::BtnLoadClick);
+    const QList<std::pair<QList<QToolButton*>, void (TForm1::*)()>> tools{
+        {{BtnLoad2, BtnLoad31}, &TForm1::BtnLoad2Click},
+        {{BtnLoad3, BtnLoad32}, &TForm1::BtnLoad3Click},
+        {{BtnLoad7, BtnLoad38}, &TForm1::BtnLoad7Click},
+        {{BtnLoad6, BtnLoad35}, &TForm1::BtnLoad6Click},
+        {{BtnLoad8, BtnLoad33}, &TForm1::BtnLoad8Click},
+        {{BtnLoad9, BtnLoad34}, &TForm1::BtnLoad9Click},
+        {{BtnLoad10, BtnLoad39, BtnLoad24}, &TForm1::BtnLoad10Click},
+        {{BtnLoad5, BtnLoad37, BtnLoad25}, &TForm1::BtnLoad5Click},
+        {{BtnLoad4, BtnLoad36}, &TForm1::BtnLoad4Click},
+        {{BtnLoad11, BtnLoad40, BtnLoad27}, &TForm1::BtnLoad11Click},
+        {{BtnLoad13}, &TForm1::BtnLoad13Click},
+        {{BtnLoad15}, &TForm1::BtnLoad15Click},
+        {{BtnLoad16}, &TForm1::BtnLoad16Click},
+        {{BtnHealp, BtnHealp1, BtnHealp2, BtnHealp4}, &TForm1::BtnHealpClick},
+    };
+    for (const auto& [buttons, handler] : tools)
+        for (QToolButton* button : buttons)
+            connect(button, &QToolButton::clicked, this, handler);
+    connect(BtnLoad12, &QPushButton::clicked, this, &TForm1::BtnLoad12Click);
+    connect(BtnLoad14, &QPushButton::clicked, this, &TForm1::BtnLoad14Click);
+    connect(BtnLoad_Jingle, &QPushButton::clicked, this, &TForm1::BtnLoad_JingleClick);
+    connect(StepEdit, &QLineEdit::editingFinished, this, &TForm1::StepEditEditingDone);
+    connect(RadioButtonIsRolic, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
+    connect(RadioButton2, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
+    connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);
+    connect(BtnConvert, &QPushButton::clicked, this, &TForm1::BtnConvertClick);
+    connect(BtnConvert4, &QPushButton::clicked, this, &TForm1::BtnConvert1Click);
+    connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);
+    connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
+    connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);
+    connect(BtnCancel, &QPushButton::clicked, this, [this] {
+        BtnCancel->setEnabled(false);
+        emit cancelRequested();
+    });
+
+    for (QLineEdit* name :
+         {LabeledExportFile, LabeledExportZIPfile, LabeledExportFileMP4, StepEdit, TimeFrameImage,
+          TimeFrameImageConvertor, LabeledExportMP4, LabeledDirectoryConvert})
+        name->installEventFilter(this);
+    FileList->installEventFilter(this);
+    FileList->viewport()->installEventFilter(this);
+}
+
 bool TForm1::FormCreate()
 {
     if (!m_session.prepare())
-        m_dialogs.information(this, QStringLiteral("Программа не смогла создать рабочую директорию"));
+        m_dialogs.information(this,
+                              QStringLiteral("Программа не смогла создать рабочую директорию"));
     Config_Load();
 
     ToolRunner runner;
@@ -55,20 +188,166 @@ void TForm1::FormClose()
     m_session.temp().ClearAppTemp();
 }
 
+AppSettings TForm1::settingsFromControls() const
+{
+    AppSettings settings;
+    settings.glueInterval = SplitSEdit->text();
+    settings.glueWorkdir = LabeledExport->text();
+    settings.glueExpfile = LabeledExportFile->text();
+    settings.mixerInterval = StepEdit->text();
+    settings.mixerWorkdir = LabeledExportZIP->text();
+    settings.mixerExpfile = LabeledExportZIPfile->text();
+    settings.jingleFile = LabeledJingleFile->text();
+    settings.jingleWorkdir = LabeledJingleExportDir->text();
+    settings.openDialogFiles = m_openDialogFilesFolder;
+    settings.openRolicDialog = m_openRolicDialogFolder;
+    settings.openMusicDialog = m_openMusicDialogFolder;
+    settings.mp4Workdir = LabeledExportMP4->text();
+    settings.mp4Expfile = LabeledExportFileMP4->text();
+    settings.convertWorkdir = LabeledDirectoryConvert->text();
+    settings.convertInterval = TimeFrameImageConvertor->text();
+    return settings;
+}
+
+void TForm1::applySettings(const AppSettings& settings)
+{
+    SplitSEdit->setText(settings.glueInterval);
+    LabeledExport->setText(settings.glueWorkdir);
+    LabeledExportFile->setText(settings.glueExpfile);
+    StepEdit->setText(settings.mixerInterval);
+    LabeledExportZIP->setText(settings.mixerWorkdir);
+    LabeledExportZIPfile->setText(settings.mixerExpfile);
+    LabeledJingleFile->setText(settings.jingleFile);
+    LabeledJingleExportDir->setText(settings.jingleWorkdir);
+    m_openDialogFilesFolder = settings.openDialogFiles;
+    m_openRolicDialogFolder = settings.openRolicDialog;
+    m_openMusicDialogFolder = settings.openMusicDialog;
+    LabeledExportMP4->setText(settings.mp4Workdir);
+    LabeledExportFileMP4->setText(settings.mp4Expfile);
+    LabeledDirectoryConvert->setText(settings.convertWorkdir);
+    TimeFrameImageConvertor->setText(settings.convertInterval);
+}
+
 void TForm1::Config_Load()
 {
-    m_settings = loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), m_settings);
+    applySettings(
+        loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), settingsFromControls()));
 }
 
 void TForm1::Config_Save()
 {
-    saveAppSettings(m_session.ConfigFile(), m_settings);
+    saveAppSettings(m_session.ConfigFile(), settingsFromControls());
 }
+
+void TForm1::Status(const QString& Info, int Progress, int Max)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, Info, Progress, Max] { applyStatus(Info, Progress, Max); },
+            Qt::QueuedConnection);
+        return;
+    }
+    applyStatus(Info, Progress, Max);
+}
+
+void TForm1::applyStatus(const QString& Info, int Progress, int Max)
+{
+    m_statusLabel->setText(Info);
+    if (Max >= 0)
+        m_progressMax = Max;
+    if (Progress >= 0)
+        m_progressPosition = Progress;
+    // A bar with maximum 0 would show Qt's busy animation; it is meant to be empty.
+    if (m_progressMax <= 0) {
+        ProgressBar->setRange(0, 1);
+        ProgressBar->setValue(0);
+    } else {
+        ProgressBar->setRange(0, m_progressMax);
+        ProgressBar->setValue(std::clamp(m_progressPosition, 0, m_progressMax));
+    }
+}
+
+QString TForm1::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void TForm1::setJobRunning(bool running)
+{
+    m_jobRunning = running;
+    for (QWidget* widget : m_jobLocked)
+        widget->setEnabled(!running);
+    BtnCancel->setEnabled(running);
+    BtnCancel->setVisible(running);
+    placeProgressRow();
+    if (!running && m_closePending)
+        close();
+}
+
+QString TForm1::activeTabCaption() const
+{
+    return PageControl1->tabText(PageControl1->currentIndex());
+}
+
+void TForm1::BtnHealpClick()
+{
+    // Modal without a nested event loop, so nothing waits on the help window.
+    m_helpForm->setWindowModality(Qt::ApplicationModal);
+    m_helpForm->show();
+    m_helpForm->raise();
+    m_helpForm->activateWindow();
+}
+
+// The jobs are wired to these buttons separately.
+void TForm1::BtnConvertClick() {}
+void TForm1::BtnConvert1Click() {}
+void TForm1::BtnConvert2Click() {}
+void TForm1::BtnConvertMP4Click() {}
+void TForm1::BtnConvertStartClick() {}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // Removing the temporary folder under a running job would break it: ask the job to
+    // stop and close once it has.
+    if (m_jobRunning) {
+        m_closePending = true;
+        emit cancelRequested();
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == FileList)
+            return FileListKeyDown(key->key());
+        if (watched == LabeledExportFile || watched == LabeledExportZIPfile ||
+            watched == LabeledExportFileMP4)
+            return filterTypedKey(static_cast<QLineEdit*>(watched), key, CharFilter);
+        if (watched == StepEdit || watched == TimeFrameImage || watched == TimeFrameImageConvertor)
+            return filterTypedKey(static_cast<QLineEdit*>(watched), key, DigitFilter);
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == LabeledExportMP4 && SpeedButton5->isEnabled()) {
+            SpeedButton5Click();
+            return true;
+        }
+        if (watched == LabeledDirectoryConvert && SpeedButton6->isEnabled()) {
+            SpeedButton6Click();
+            return true;
+        }
+    } else if (event->type() == QEvent::ToolTip && watched == FileList->viewport()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), FileListShowHint(),
+                           FileList);
+        return true;
+    } else if (event->type() == QEvent::Resize &&
+               (watched == PageControl1 || watched == PageControl1->tabBar())) {
+        placeProgressRow();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace tarvo

@@ -1,17 +1,39 @@
 #pragma once
 
 #include "app/settings/app_settings.h"
+#include "services/progress.h"
 #include "services/session.h"
+#include "tracklist/list_commands.h"
+#include "tracklist/path_lists.h"
 
 #include <QMainWindow>
-#include <memory>
+#include <QRandomGenerator>
 
-namespace tarvo {
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace tarvo
+{
 
 class Dialogs;
+class THelpForm;
 
-// The main window.
-class TForm1 : public QMainWindow {
+// The main window: five tabs of job settings, the track list with its tool panel, the
+// status line and progress bar. Jobs are wired to the build buttons separately; the window
+// offers them Status, setJobRunning, cancelRequested and the accessors below.
+class TForm1 : public QMainWindow, public ProgressSink
+{
     Q_OBJECT
 public:
     TForm1(Session& session, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -26,13 +48,208 @@ public:
     void Config_Load();
     void Config_Save();
 
+    // Status line and progress bar; callable from any thread (queued to the window's).
+    // A negative Progress or Max leaves that value of the bar unchanged.
+    void Status(const QString& Info, int Progress, int Max) override;
+    QString statusText() const;
+
+    // While a job runs, everything that would start another job or change the lists is
+    // disabled and "Отмена" shows beside the progress bar.
+    void setJobRunning(bool running);
+    bool isJobRunning() const { return m_jobRunning; }
+
+    QString activeTabCaption() const;
+    // Full paths of the checked rows, in row order, from the list the rows mirror.
+    QStringList checkedPaths() const;
+    PathLists& lists() { return m_lists; }
+    const PathLists& lists() const { return m_lists; }
+    Session& session() { return m_session; }
+    Dialogs& dialogs() { return m_dialogs; }
+    THelpForm* HelpForm() const { return m_helpForm; }
+    int searchPosition() const { return m_searchPosition; }
+    // Starting folders of the dialogs ("" until known).
+    QString openDialogFilesFolder() const { return m_openDialogFilesFolder; }
+    QString openRolicDialogFolder() const { return m_openRolicDialogFolder; }
+    QString openMusicDialogFolder() const { return m_openMusicDialogFolder; }
+
+    // Track list operations (each acts on FileList and the list its rows mirror).
+    void Lister_Repaint(const QStringList& paths);
+    bool FilesLoad();
+    bool Jingle_MusicLoad();
+    void Lister_MusicLoad();
+    void Lister_RolicLoad();
+    void Lister_ClearMusics();
+    void Lister_ClearRolics();
+    // Rebuilds the rotation plan and its preview; false (plan kept) when the step is
+    // not a usable number.
+    bool MixerRebuild();
+    void ItemClear();
+    QString FileListShowHint() const;
+    // Selected row of FileList, -1 for none.
+    int selectedRow() const;
+
+    // Controls, by their given names.
+    QTabWidget* PageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
+            *TabSheet5 = nullptr;
+    QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr, *GroupBox3 = nullptr,
+              *GroupBox4 = nullptr, *GroupBox5 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* BtnCancel = nullptr;
+    QLineEdit* SearchEdit = nullptr;
+    QListWidget* FileList = nullptr;
+    QStackedWidget* ToolPanel = nullptr;
+    QWidget *Glue = nullptr, *Mixer = nullptr, *Page1 = nullptr, *Convertor = nullptr;
+    QStatusBar* StatusBar = nullptr;
+
+    // "Склейка"
+    QPushButton* BtnLoad = nullptr;
+    QLineEdit* SplitSEdit = nullptr;
+    QLineEdit* LabeledExport = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLineEdit* LabeledExportFile = nullptr;
+    QPushButton* BtnConvert = nullptr;
+    // "Архив"
+    QPushButton* BtnLoad14 = nullptr;
+    QPushButton* BtnLoad12 = nullptr;
+    QLineEdit* StepEdit = nullptr;
+    QRadioButton* RadioButtonIsRolic = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QLineEdit* LabeledExportZIP = nullptr;
+    QCheckBox* NOTZIPCheckBox = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QLineEdit* LabeledExportZIPfile = nullptr;
+    QPushButton* BtnConvert4 = nullptr;
+    // "Джингл"
+    QPushButton* BtnLoad_Jingle = nullptr;
+    QLineEdit* LabeledJingleFile = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    QLineEdit* LabeledJingleExportDir = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QPushButton* BtnConvert2 = nullptr;
+    // "Склейка mp4"
+    QPushButton* BtnLoad1 = nullptr;
+    QLineEdit* TimeFrameImage = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* RotateSelector = nullptr;
+    QLineEdit* LabeledExportMP4 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QLineEdit* LabeledExportFileMP4 = nullptr;
+    QPushButton* BtnConvertMP4 = nullptr;
+    // "Конвертор"
+    QPushButton* BtnLoad17 = nullptr;
+    QLineEdit* TimeFrameImageConvertor = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* RotateSelectorConvertor = nullptr;
+    QLineEdit* LabeledDirectoryConvert = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* ConvertType = nullptr;
+    QPushButton* BtnConvertStart = nullptr;
+    // Tool pages: Glue / Convertor carry the same commands.
+    QToolButton *BtnLoad2 = nullptr, *BtnLoad3 = nullptr, *BtnLoad7 = nullptr, *BtnLoad6 = nullptr,
+                *BtnLoad8 = nullptr, *BtnLoad9 = nullptr, *BtnHealp = nullptr, *BtnLoad10 = nullptr,
+                *BtnLoad5 = nullptr, *BtnLoad4 = nullptr, *BtnLoad11 = nullptr;
+    QToolButton *BtnLoad31 = nullptr, *BtnLoad32 = nullptr, *BtnLoad38 = nullptr,
+                *BtnLoad35 = nullptr, *BtnLoad33 = nullptr, *BtnLoad34 = nullptr,
+                *BtnHealp4 = nullptr, *BtnLoad39 = nullptr, *BtnLoad37 = nullptr,
+                *BtnLoad36 = nullptr, *BtnLoad40 = nullptr;
+    QToolButton *BtnLoad16 = nullptr, *BtnLoad15 = nullptr, *BtnHealp1 = nullptr,
+                *BtnLoad13 = nullptr;
+    QToolButton *BtnHealp2 = nullptr, *BtnLoad24 = nullptr, *BtnLoad25 = nullptr,
+                *BtnLoad27 = nullptr;
+
+signals:
+    void cancelRequested();
+
+public slots:
+    void PageControl1Change(int index);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void BtnLoadClick();
+    void BtnLoad2Click();
+    void BtnLoad3Click();
+    void BtnLoad4Click();
+    void BtnLoad5Click();
+    void BtnLoad6Click();
+    void BtnLoad7Click();
+    void BtnLoad8Click();
+    void BtnLoad9Click();
+    void BtnLoad10Click();
+    void BtnLoad11Click();
+    void BtnLoad12Click();
+    void BtnLoad13Click();
+    void BtnLoad14Click();
+    void BtnLoad15Click();
+    void BtnLoad16Click();
+    void StepEditEditingDone();
+    void RadioButtonIsRolicChange();
+    void BtnLoad_JingleClick();
+    void BtnHealpClick();
+    void SearchEditKeyPress();
+    void BtnConvertClick();
+    void BtnConvert1Click();
+    void BtnConvert2Click();
+    void BtnConvertMP4Click();
+    void BtnConvertStartClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Layout, one part per area of the window.
+    void buildTabs();
+    QWidget* buildGlueTab();
+    QWidget* buildMixerTab();
+    QWidget* buildJingleTab();
+    QWidget* buildMp4Tab();
+    QWidget* buildConvertorTab();
+    void buildToolPanel();
+    void buildProgressRow();
+    void placeProgressRow();
+    void connectHandlers();
+
+    // Keys of FileList: true when the key was a list command.
+    bool FileListKeyDown(int key);
+    void applyStatus(const QString& Info, int Progress, int Max);
+
+    // The list the rows stand for on the active tab, with its companions.
+    Mirrors activeMirrors();
+    QStringList& activeList();
+    TrackRows fileListRows() const;
+    void setFileListRows(const TrackRows& rows, int selected);
+    void runCommand(int (*command)(TrackRows&, int, const Mirrors&));
+    void setAllChecks(bool checked);
+    void ItemShuffle();
+    void deletePlanEntry();
+    void pickFolder(QLineEdit* edit);
+    QStringList openFiles();
+
+    AppSettings settingsFromControls() const;
+    void applySettings(const AppSettings& settings);
+
     Session& m_session;
     Dialogs& m_dialogs;
-    AppSettings m_settings; // until the edits exist
+    THelpForm* m_helpForm = nullptr;
+    PathLists m_lists;
+    QRandomGenerator m_random;
+    QLabel* m_statusLabel = nullptr;
+    QWidget* m_progressRow = nullptr;
+    QList<QWidget*> m_jobLocked;
+    int m_searchPosition = -1;
+    int m_progressMax = 0;
+    int m_progressPosition = 0;
+    QString m_openDialogFilesFolder;
+    QString m_openRolicDialogFolder;
+    QString m_openMusicDialogFolder;
+    QString m_saveDialogZIPFolder;
+    bool m_jobRunning = false;
+    bool m_closePending = false;
     bool m_closed = false;
 };
 

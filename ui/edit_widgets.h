@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLineEdit>
+
+class QKeyEvent;
+class QLabel;
+
+namespace tarvo
+{
+
+// A one-line edit that shows a grey word ("треков", "секунд") inside its right end.
+class SuffixLineEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    SuffixLineEdit(const QString& suffix, QWidget* parent = nullptr);
+    QLabel* suffixLabel() const { return m_suffix; }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* m_suffix;
+};
+
+// Key-press filtering of an edit: printable characters go through `filter`; a refused
+// one is swallowed. Control keys (backspace, shortcuts) keep their ordinary meaning.
+// True when the event was taken here.
+bool filterTypedKey(QLineEdit* edit, QKeyEvent* event, QChar (*filter)(QChar));
+
+// A caption above a control, the way every labelled edit of the window is laid out.
+// `beside` goes right of the control (a picker button), `captionExtra` to the right end of
+// the caption row.
+QWidget* labeledColumn(QLabel* caption, QWidget* control, QWidget* beside = nullptr,
+                       QWidget* captionExtra = nullptr);
+
+} // namespace tarvo

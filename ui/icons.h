@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QIcon>
+
+namespace tarvo
+{
+
+// The pictures of the window's buttons. Each comes from the desktop's icon theme when it
+// has one, otherwise from the widget style, so a bare system still shows every icon.
+enum class IconRole {
+    OpenFiles,
+    Music,
+    Rolics,
+    Folder,
+    PickFile,
+    Build,
+    Convert,
+    PullUp,
+    Up,
+    Copy,
+    Delete,
+    Down,
+    PullDown,
+    Help,
+    CheckAll,
+    UncheckAll,
+    Shuffle,
+    Clear,
+    ClearMusic,
+    ClearRolics,
+    Cancel,
+};
+
+QIcon roleIcon(IconRole role);
+
+// The window's own icon, drawn so that it needs no image file.
+QIcon applicationIcon();
+
+} // namespace tarvo

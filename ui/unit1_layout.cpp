@@ -1,0 +1,389 @@
+// Building the main window's controls: the tabs with their settings, the progress row in
+// the tab header, the track list and the tool panel.
+#include "ui/edit_widgets.h"
+#include "ui/icons.h"
+#include "ui/unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tarvo
+{
+
+namespace
+{
+
+const QString PictureHint = QStringLiteral("Длительность фрагмента с картинкой в итоговом видео");
+const QStringList Rotations{QStringLiteral("↻ 0 градусов"), QStringLiteral("↻ 90 градусов"),
+                            QStringLiteral("↻ 180 градусов"), QStringLiteral("↻ 270 градусов")};
+
+template <class Widget> Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QPushButton* loadButton(const QString& caption, IconRole role, const char* name)
+{
+    auto* button = named(new QPushButton(roleIcon(role), caption), name);
+    button->setIconSize(QSize(20, 20));
+    return button;
+}
+
+QPushButton* buildButton(const QString& caption, IconRole role, const char* name)
+{
+    QPushButton* button = loadButton(caption, role, name);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+QToolButton* pickerButton(IconRole role, const char* name)
+{
+    auto* button = named(new QToolButton, name);
+    button->setIcon(roleIcon(role));
+    return button;
+}
+
+QLineEdit* edit(const QString& text, const char* name, int width = 0)
+{
+    auto* line = named(new QLineEdit(text), name);
+    if (width > 0)
+        line->setFixedWidth(width);
+    return line;
+}
+
+QComboBox* fixedList(const QStringList& entries, const char* name)
+{
+    auto* combo = named(new QComboBox, name);
+    combo->addItems(entries);
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+// The group box "Параметры:" holding a tab's controls in one row.
+QHBoxLayout* parametersRow(QWidget* tab, QGroupBox*& group, const char* name)
+{
+    auto* tabLayout = new QVBoxLayout(tab);
+    tabLayout->setContentsMargins(6, 6, 6, 6);
+    group = named(new QGroupBox(QStringLiteral("Параметры:")), name);
+    tabLayout->addWidget(group);
+    auto* row = new QHBoxLayout(group);
+    row->setSpacing(12);
+    return row;
+}
+
+void addBottom(QHBoxLayout* row, QWidget* widget, int stretch = 0)
+{
+    row->addWidget(widget, stretch, Qt::AlignBottom);
+}
+
+QLabel* caption(const QString& text)
+{
+    return new QLabel(text);
+}
+
+QToolButton* toolButton(const char* name, IconRole role, const QString& tip, bool tall = false)
+{
+    auto* button = named(new QToolButton, name);
+    button->setIcon(roleIcon(role));
+    button->setIconSize(tall ? QSize(28, 28) : QSize(22, 22));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setFixedHeight(tall ? 58 : 30);
+    return button;
+}
+
+QWidget* toolPage(const char* name, const QList<QToolButton*>& top,
+                  const QList<QToolButton*>& bottom)
+{
+    auto* page = named(new QWidget, name);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (QToolButton* button : top)
+        layout->addWidget(button);
+    layout->addStretch(1);
+    for (QToolButton* button : bottom)
+        layout->addWidget(button);
+    return page;
+}
+
+} // namespace
+
+void TForm1::buildTabs()
+{
+    PageControl1 = named(new QTabWidget, "PageControl1");
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    TabSheet1 = named(buildGlueTab(), "TabSheet1");
+    TabSheet2 = named(buildMixerTab(), "TabSheet2");
+    TabSheet3 = named(buildJingleTab(), "TabSheet3");
+    TabSheet4 = named(buildMp4Tab(), "TabSheet4");
+    TabSheet5 = named(buildConvertorTab(), "TabSheet5");
+    PageControl1->addTab(TabSheet1, QStringLiteral("Склейка"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Архив"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Джингл"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Склейка mp4"));
+    PageControl1->addTab(TabSheet5, QStringLiteral("Конвертор"));
+    buildProgressRow();
+}
+
+QWidget* TForm1::buildGlueTab()
+{
+    auto* tab = new QWidget;
+    QHBoxLayout* row = parametersRow(tab, GroupBox1, "GroupBox1");
+    BtnLoad = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad");
+    // The pause comes from the settings file only; the edit is never shown.
+    SplitSEdit = edit(QStringLiteral("1.5"), "SplitSEdit");
+    SplitSEdit->setParent(GroupBox1);
+    SplitSEdit->hide();
+    LabeledExport = edit(QStringLiteral("output"), "LabeledExport");
+    SpeedButton1 = pickerButton(IconRole::Folder, "SpeedButton1");
+    LabeledExportFile = edit(QStringLiteral("output"), "LabeledExportFile", 200);
+    BtnConvert = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert");
+
+    addBottom(row, BtnLoad);
+    addBottom(
+        row,
+        labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExport, SpeedButton1),
+        1);
+    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile));
+    addBottom(row, BtnConvert);
+    return tab;
+}
+
+QWidget* TForm1::buildMixerTab()
+{
+    auto* tab = new QWidget;
+    QHBoxLayout* row = parametersRow(tab, GroupBox2, "GroupBox2");
+    BtnLoad14 = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad14");
+    BtnLoad12 = loadButton(QStringLiteral("Музыка"), IconRole::Music, "BtnLoad12");
+    auto* step = named(new SuffixLineEdit(QStringLiteral("треков")), "StepEdit");
+    step->setText(QStringLiteral("5"));
+    step->setMaxLength(3);
+    StepEdit = step;
+    auto* radios = new QWidget;
+    auto* radioColumn = new QVBoxLayout(radios);
+    radioColumn->setContentsMargins(0, 0, 0, 0);
+    radioColumn->setSpacing(2);
+    RadioButtonIsRolic =
+        named(new QRadioButton(QStringLiteral("Начать с ролика")), "RadioButtonIsRolic");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("Начать с музыки")), "RadioButton2");
+    RadioButtonIsRolic->setChecked(true);
+    radioColumn->addWidget(RadioButtonIsRolic);
+    radioColumn->addWidget(RadioButton2);
+    LabeledExportZIP = edit(QStringLiteral("output"), "LabeledExportZIP");
+    NOTZIPCheckBox = named(new QCheckBox(QStringLiteral("Выгрузить без сжатия")), "NOTZIPCheckBox");
+    SpeedButton2 = pickerButton(IconRole::Folder, "SpeedButton2");
+    LabeledExportZIPfile = edit(QStringLiteral("output"), "LabeledExportZIPfile", 170);
+    BtnConvert4 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert4");
+
+    addBottom(row, BtnLoad14);
+    addBottom(row, BtnLoad12);
+    addBottom(row, labeledColumn(caption(QStringLiteral("Ролик каждые")), StepEdit));
+    addBottom(row, radios);
+    addBottom(row,
+              labeledColumn(caption(QStringLiteral("Выходная директория")), LabeledExportZIP,
+                            SpeedButton2, NOTZIPCheckBox),
+              1);
+    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile));
+    addBottom(row, BtnConvert4);
+    return tab;
+}
+
+QWidget* TForm1::buildJingleTab()
+{
+    auto* tab = new QWidget;
+    QHBoxLayout* row = parametersRow(tab, GroupBox3, "GroupBox3");
+    BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad_Jingle");
+    LabeledJingleFile = edit(QStringLiteral("output"), "LabeledJingleFile");
+    SpeedButton4 = pickerButton(IconRole::PickFile, "SpeedButton4");
+    LabeledJingleExportDir = edit(QStringLiteral("output"), "LabeledJingleExportDir", 260);
+    SpeedButton3 = pickerButton(IconRole::Folder, "SpeedButton3");
+    BtnConvert2 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert2");
+
+    addBottom(row, BtnLoad_Jingle);
+    addBottom(row,
+              labeledColumn(caption(QStringLiteral("Путь к джингл файлу")), LabeledJingleFile,
+                            SpeedButton4),
+              1);
+    addBottom(row, labeledColumn(caption(QStringLiteral("Директория для выгрузки")),
+                                 LabeledJingleExportDir, SpeedButton3));
+    addBottom(row, BtnConvert2);
+    return tab;
+}
+
+QWidget* TForm1::buildMp4Tab()
+{
+    auto* tab = new QWidget;
+    QHBoxLayout* row = parametersRow(tab, GroupBox4, "GroupBox4");
+    BtnLoad1 = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad1");
+    auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), "TimeFrameImage");
+    seconds->setText(QStringLiteral("5"));
+    seconds->suffixLabel()->setToolTip(PictureHint);
+    TimeFrameImage = seconds;
+    QLabel* secondsCaption = caption(QStringLiteral("Интервал картинки"));
+    for (QWidget* widget : QList<QWidget*>{TimeFrameImage, secondsCaption})
+        widget->setToolTip(PictureHint);
+    Label1 = named(caption(QStringLiteral("Повернуть видео на")), "Label1");
+    RotateSelector = fixedList(Rotations, "RotateSelector");
+    LabeledExportMP4 = edit(QStringLiteral("output"), "LabeledExportMP4");
+    SpeedButton5 = pickerButton(IconRole::Folder, "SpeedButton5");
+    LabeledExportFileMP4 = edit(QStringLiteral("output"), "LabeledExportFileMP4", 170);
+    BtnConvertMP4 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvertMP4");
+
+    addBottom(row, BtnLoad1);
+    addBottom(row, labeledColumn(secondsCaption, TimeFrameImage));
+    addBottom(row, labeledColumn(Label1, RotateSelector));
+    addBottom(row,
+              labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExportMP4,
+                            SpeedButton5),
+              1);
+    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (mp4)")), LabeledExportFileMP4));
+    addBottom(row, BtnConvertMP4);
+    return tab;
+}
+
+QWidget* TForm1::buildConvertorTab()
+{
+    auto* tab = new QWidget;
+    QHBoxLayout* row = parametersRow(tab, GroupBox5, "GroupBox5");
+    BtnLoad17 = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad17");
+    auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), "TimeFrameImageConvertor");
+    seconds->setText(QStringLiteral("5"));
+    seconds->suffixLabel()->setToolTip(PictureHint);
+    TimeFrameImageConvertor = seconds;
+    QLabel* secondsCaption = caption(QStringLiteral("Интервал картинки"));
+    for (QWidget* widget : QList<QWidget*>{TimeFrameImageConvertor, secondsCaption})
+        widget->setToolTip(PictureHint);
+    Label3 = named(caption(QStringLiteral("Повернуть видео на")), "Label3");
+    RotateSelectorConvertor = fixedList(Rotations, "RotateSelectorConvertor");
+    LabeledDirectoryConvert = edit(QStringLiteral("output"), "LabeledDirectoryConvert");
+    SpeedButton6 = pickerButton(IconRole::Folder, "SpeedButton6");
+    Label2 = named(caption(QStringLiteral("Выходной формат")), "Label2");
+    ConvertType =
+        fixedList({QStringLiteral("Аудио - mp3"), QStringLiteral("Видео - mp4")}, "ConvertType");
+    BtnConvertStart =
+        buildButton(QStringLiteral("Конвертировать"), IconRole::Convert, "BtnConvertStart");
+
+    addBottom(row, BtnLoad17);
+    addBottom(row, labeledColumn(secondsCaption, TimeFrameImageConvertor));
+    addBottom(row, labeledColumn(Label3, RotateSelectorConvertor));
+    addBottom(row,
+              labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledDirectoryConvert,
+                            SpeedButton6),
+              1);
+    addBottom(row, labeledColumn(Label2, ConvertType));
+    addBottom(row, BtnConvertStart);
+    return tab;
+}
+
+void TForm1::buildToolPanel()
+{
+    const QString toTop = QStringLiteral("Переместить в начало списка");
+    const QString up = QStringLiteral("На 1 элемент выше");
+    const QString copy = QStringLiteral("Скопировать элемент");
+    const QString remove = QStringLiteral("Удалить элемент");
+    const QString down = QStringLiteral("На 1 элемент ниже");
+    const QString toBottom = QStringLiteral("Переместить в конец списка");
+    const QString help = QStringLiteral("Справка");
+    const QString checkAll = QStringLiteral("Выделить всё");
+    const QString uncheckAll = QStringLiteral("Снять выделение");
+    const QString shuffle = QStringLiteral("Перемешать");
+    const QString clear = QStringLiteral("Очистить список");
+
+    ToolPanel = named(new QStackedWidget, "ToolPanel");
+    ToolPanel->setFixedWidth(65);
+
+    BtnLoad2 = toolButton("BtnLoad2", IconRole::PullUp, toTop);
+    BtnLoad3 = toolButton("BtnLoad3", IconRole::Up, up, true);
+    BtnLoad7 = toolButton("BtnLoad7", IconRole::Copy, copy);
+    BtnLoad6 = toolButton("BtnLoad6", IconRole::Delete, remove);
+    BtnLoad8 = toolButton("BtnLoad8", IconRole::Down, down, true);
+    BtnLoad9 = toolButton("BtnLoad9", IconRole::PullDown, toBottom);
+    BtnHealp = toolButton("BtnHealp", IconRole::Help, help);
+    BtnLoad10 = toolButton("BtnLoad10", IconRole::CheckAll, checkAll);
+    BtnLoad5 = toolButton("BtnLoad5", IconRole::UncheckAll, uncheckAll);
+    BtnLoad4 = toolButton("BtnLoad4", IconRole::Shuffle, shuffle);
+    BtnLoad11 = toolButton("BtnLoad11", IconRole::Clear, clear);
+    Glue = toolPage("Glue", {BtnLoad2, BtnLoad3, BtnLoad7, BtnLoad6, BtnLoad8, BtnLoad9},
+                    {BtnHealp, BtnLoad10, BtnLoad5, BtnLoad4, BtnLoad11});
+
+    BtnLoad16 =
+        toolButton("BtnLoad16", IconRole::ClearRolics, QStringLiteral("Очистить список роликов"));
+    BtnLoad15 =
+        toolButton("BtnLoad15", IconRole::ClearMusic, QStringLiteral("Очистить список музыки"));
+    BtnHealp1 = toolButton("BtnHealp1", IconRole::Help, help);
+    BtnLoad13 = toolButton("BtnLoad13", IconRole::Clear, clear);
+    Mixer = toolPage("Mixer", {BtnLoad16, BtnLoad15}, {BtnHealp1, BtnLoad13});
+
+    BtnHealp2 = toolButton("BtnHealp2", IconRole::Help, help);
+    BtnLoad24 = toolButton("BtnLoad24", IconRole::CheckAll, checkAll);
+    BtnLoad25 = toolButton("BtnLoad25", IconRole::UncheckAll, uncheckAll);
+    BtnLoad27 = toolButton("BtnLoad27", IconRole::Clear, clear);
+    Page1 = toolPage("Page1", {}, {BtnHealp2, BtnLoad24, BtnLoad25, BtnLoad27});
+
+    BtnLoad31 = toolButton("BtnLoad31", IconRole::PullUp, toTop);
+    BtnLoad32 = toolButton("BtnLoad32", IconRole::Up, up, true);
+    BtnLoad38 = toolButton("BtnLoad38", IconRole::Copy, copy);
+    BtnLoad35 = toolButton("BtnLoad35", IconRole::Delete, remove);
+    BtnLoad33 = toolButton("BtnLoad33", IconRole::Down, down, true);
+    BtnLoad34 = toolButton("BtnLoad34", IconRole::PullDown, toBottom);
+    BtnHealp4 = toolButton("BtnHealp4", IconRole::Help, help);
+    BtnLoad39 = toolButton("BtnLoad39", IconRole::CheckAll, checkAll);
+    BtnLoad37 = toolButton("BtnLoad37", IconRole::UncheckAll, uncheckAll);
+    BtnLoad36 = toolButton("BtnLoad36", IconRole::Shuffle, shuffle);
+    BtnLoad40 = toolButton("BtnLoad40", IconRole::Clear, clear);
+    Convertor =
+        toolPage("Convertor", {BtnLoad31, BtnLoad32, BtnLoad38, BtnLoad35, BtnLoad33, BtnLoad34},
+                 {BtnHealp4, BtnLoad39, BtnLoad37, BtnLoad36, BtnLoad40});
+
+    for (QWidget* page : {Glue, Mixer, Page1, Convertor})
+        ToolPanel->addWidget(page);
+}
+
+void TForm1::buildProgressRow()
+{
+    // Sits in the free part of the tab-header row; placeProgressRow keeps it there.
+    m_progressRow = new QWidget(PageControl1);
+    auto* layout = new QHBoxLayout(m_progressRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    ProgressBar = named(new QProgressBar, "ProgressBar");
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    BtnCancel =
+        named(new QPushButton(roleIcon(IconRole::Cancel), QStringLiteral("Отмена")), "BtnCancel");
+    BtnCancel->hide();
+    layout->addWidget(ProgressBar, 1);
+    layout->addWidget(BtnCancel);
+    PageControl1->installEventFilter(this);
+    PageControl1->tabBar()->installEventFilter(this);
+}
+
+void TForm1::placeProgressRow()
+{
+    const QWidget* tabs = PageControl1->tabBar();
+    const int left = tabs->geometry().right() + 12;
+    const int height = std::min(tabs->height() - 4, m_progressRow->sizeHint().height());
+    const int top = tabs->geometry().top() + (tabs->height() - height) / 2;
+    m_progressRow->setGeometry(left, top, std::max(PageControl1->width() - left - 4, 0), height);
+    m_progressRow->raise();
+}
+
+} // namespace tarvo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// Answers the window's dialogs from scripts and records what was asked; nothing blocks.
+// An exhausted script answers as if the user cancelled.
+class FakeDialogs : public Dialogs
+{
+public:
+    struct Call {
+        QString kind; // "openFiles", "chooseFolder", "saveFile", "information", ...
+        QString title;
+        QString startFolder;
+    };
+
+    QList<Call> calls;
+    QList<QStringList> fileAnswers;
+    QStringList folderAnswers;
+    QStringList saveAnswers;
+    QList<bool> questionAnswers;
+    QStringList messages;
+
+    QStringList openFiles(QWidget*, const QString& title, const QString& startFolder) override
+    {
+        calls.append({QStringLiteral("openFiles"), title, startFolder});
+        return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
+    }
+    QString chooseFolder(QWidget*, const QString& title, const QString& startFolder) override
+    {
+        calls.append({QStringLiteral("chooseFolder"), title, startFolder});
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+    QString saveFile(QWidget*, const QString& title, const QString& startFolder) override
+    {
+        calls.append({QStringLiteral("saveFile"), title, startFolder});
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    void information(QWidget*, const QString& text) override
+    {
+        calls.append({QStringLiteral("information"), text, QString()});
+        messages.append(text);
+    }
+    void failure(QWidget*, const QString& text, const QString& details) override
+    {
+        calls.append({QStringLiteral("failure"), text, details});
+        messages.append(text);
+    }
+    bool question(QWidget*, const QString& text) override
+    {
+        calls.append({QStringLiteral("question"), text, QString()});
+        return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
+    }
+};
+
+} // namespace tarvo

@@ -1,0 +1,234 @@
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+    QString m_home;
+    QString m_temp;
+
+    QString cli() const
+    {
+        const QString given = qEnvironmentVariable("TARVO_CLI");
+        return given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../tarvo-cli" : given;
+    }
+
+    QString expand(QString text) const
+    {
+        return text.replace("@src", m_src).replace("@out", m_out);
+    }
+
+    void start(QProcess& process, const QStringList& arguments) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_home);
+        environment.insert("TEMP", m_temp);
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_src);
+        QStringList expanded;
+        for (const QString& argument : arguments)
+            expanded << expand(argument);
+        process.start(cli(), expanded);
+    }
+
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList& arguments) const
+    {
+        QProcess process;
+        start(process, arguments);
+        Result result;
+        if (!process.waitForFinished(60000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    void writeSettings(const QByteArray& text) const
+    {
+        QDir().mkpath(m_home + "/.config/tarvotools");
+        QFile file(m_home + "/.config/tarvotools/tarvo-tool.cfg");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QVERIFY2(QFile::exists(cli()), qPrintable(cli()));
+        QDir root(m_root.path());
+        for (const char* name : {"src", "out", "home", "tmp"})
+            QVERIFY(root.mkdir(name));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        m_home = root.filePath("home");
+        m_temp = root.filePath("tmp");
+        const QDir src(m_src);
+        QVERIFY(!test::makeTone(src.filePath("a.wav"), 1, 44100, 2).isEmpty());
+        QVERIFY(!test::makeTone(src.filePath("b.mp3"), 1, 48000, 1).isEmpty());
+        QVERIFY(!test::makeTone(src.filePath("jingle.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(QFile::copy(src.filePath("a.wav"), src.filePath("-dash.wav")));
+        QVERIFY(!test::makeText(src.filePath("bad.mp3")).isEmpty());
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : test::entries(m_out))
+            QFile::remove(QDir(m_out).filePath(name));
+        QFile::remove(m_home + "/.config/tarvotools/tarvo-tool.cfg");
+        QFile::remove(m_home + "/.config/tarvotools/journal.log");
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out"); // a pattern for all of stdout; @out is the folder
+        QTest::addColumn<QString>("err"); // a fragment of stderr
+
+        const QString stamp = "_\\d{14}\\.mp3\\n";
+        QTest::newRow("version") << QStringList{"--version"} << 0
+                                 << "^tarvo-cli \\d+\\.\\d+\\.\\d+\\n$"
+                                 << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "tarvo-cli jingle --jingle"
+                              << "";
+        QTest::newRow("no command") << QStringList{} << 2 << "^$"
+                                    << "не указана команда";
+        QTest::newRow("unknown command") << QStringList{"rotate", "@src/a.wav"} << 2 << "^$"
+                                         << "неизвестная команда: rotate";
+        QTest::newRow("unknown option")
+            << QStringList{"join", "--speed", "2", "@src/a.wav"} << 2 << "^$"
+            << "неизвестный параметр: --speed";
+        QTest::newRow("option of the other command")
+            << QStringList{"join", "--jingle", "@src/jingle.wav", "--out-dir", "@out", "@src/a.wav"}
+            << 2 << "^$"
+            << "параметр --jingle не относится к команде join";
+        QTest::newRow("no files") << QStringList{"join", "--out-dir", "@out"} << 2 << "^$"
+                                  << "не указаны файлы";
+        QTest::newRow("pause with a comma")
+            << QStringList{"join", "--pause", "1,5", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
+            << "неверная длина паузы: 1,5";
+        QTest::newRow("no output folder")
+            << QStringList{"join", "--out-dir", "@out/none", "@src/a.wav"} << 2 << "^$"
+            << "Укажите существующую директорию выгрузки";
+        QTest::newRow("no jingle")
+            << QStringList{"jingle", "--jingle", "@src/none.wav", "--out-dir", "@out", "@src/a.wav"}
+            << 2 << "^$"
+            << "Файл джингла не найден";
+        QTest::newRow("join made")
+            << QStringList{"join",   "--pause", "0.5",        "--out-dir", "@out",
+                           "--name", "mix",     "@src/a.wav", "@src/b.mp3"}
+            << 0 << "^@out/mix" + stamp + "$"
+            << "";
+        QTest::newRow("join, a source fails")
+            << QStringList{"join", "--pause=0.5", "--out-dir=@out", "--name",
+                           "mix",  "@src/a.wav",  "@src/bad.mp3"}
+            << 1 << "^$"
+            << "bad.mp3 — перевод в MP3";
+        QTest::newRow("relative name beginning with a dash")
+            << QStringList{"join", "--out-dir", "@out", "--name", "d", "--", "-dash.wav"} << 0
+            << "^@out/d" + stamp + "$"
+            << "";
+        QTest::newRow("jingle made")
+            << QStringList{"jingle", "--jingle=@src/jingle.wav", "--out-dir", "@out", "@src/a.wav",
+                           "b.mp3"}
+            << 0 << "^@out/jingle_a\\.wav_\\.mp3\\n@out/jingle_b\\.mp3_\\.mp3\\n$"
+            << "";
+        QTest::newRow("jingle, one commercial fails")
+            << QStringList{"jingle", "--jingle",     "@src/jingle.wav", "--out-dir",
+                           "@out",   "@src/bad.mp3", "@src/a.wav"}
+            << 1 << "^@out/jingle_a\\.wav_\\.mp3\\n$"
+            << "Готово: 1 из 2";
+    }
+    void exitStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Result result = run(arguments);
+        QVERIFY2(result.exitCode == exitCode,
+                 qPrintable(QString("exit %1\n%2").arg(result.exitCode).arg(result.err)));
+        const QString pattern = QString(out).replace("@out", QRegularExpression::escape(m_out));
+        QVERIFY2(QRegularExpression(pattern).match(result.out).hasMatch(), qPrintable(result.out));
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+
+        // What stdout lists is all there is in the output folder, and the run's temporary
+        // folder is gone.
+        QStringList made;
+        for (const QString& line : result.out.split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith(m_out))
+                made << line.mid(m_out.size() + 1);
+        made.sort();
+        QCOMPARE(test::entries(m_out), made);
+        QCOMPARE(test::entries(m_temp), QStringList());
+    }
+
+    void defaultsAndJournal()
+    {
+        writeSettings(expand("[glue]\ninterval=0.5\nworkdir=@out\nexpfile=fromcfg\n"
+                             "[jingle]\njnfile=@src/jingle.wav\nworkdir=@out\n")
+                          .toUtf8());
+        const Result join = run({"join", "a.wav"});
+        QCOMPARE(join.exitCode, 0);
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(m_out) +
+                                    "/fromcfg_\\d{14}\\.mp3\\n$")
+                     .match(join.out)
+                     .hasMatch(),
+                 qPrintable(join.out));
+        const Result jingle = run({"jingle", "@src/b.mp3"});
+        QCOMPARE(jingle.exitCode, 0);
+        QCOMPARE(jingle.out, m_out + "/jingle_b.mp3_.mp3\n");
+
+        const QStringList journal =
+            QString::fromUtf8(test::readAll(m_home + "/.config/tarvotools/journal.log"))
+                .split('\n');
+        QCOMPARE(journal.size(), 7);
+        QVERIFY(journal.at(0).startsWith("===========[Склейка]==== "));
+        QCOMPARE(journal.at(1), m_src + "/a.wav");
+        QCOMPARE(journal.at(2), QString());
+        QVERIFY(journal.at(3).startsWith("===========[Джингл]==== "));
+        QCOMPARE(journal.at(4), m_src + "/b.mp3");
+    }
+
+    // A terminated run stops its tool, cleans up and says so with status 130.
+    void interruptStopsTheJob()
+    {
+        QProcess process;
+        start(process,
+              {"join", "--pause", "3600", "--out-dir", "@out", "@src/a.wav", "@src/b.mp3"});
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (err += QString::fromUtf8(process.readAllStandardError())).contains("Собираю"), 30000);
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("Задание остановлено"));
+        QCOMPARE(test::entries(m_out), QStringList());
+        QCOMPARE(test::entries(m_temp), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

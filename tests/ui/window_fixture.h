@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace tarvo
@@ -56,6 +57,13 @@ struct WindowFixture {
 
     void select(int row) { window.FileList->setCurrentRow(row); }
 };
+
+// Types text key by key; QTest::keyClicks knows only ASCII.
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
 
 // "/m/a.mp3" ... for the given names.
 inline QStringList paths(const QString& folder, const QStringList& names)

@@ -31,9 +31,11 @@ class TestCli : public QObject
         return text.replace("@src", m_src).replace("@out", m_out);
     }
 
-    void start(QProcess& process, const QStringList& arguments) const
+    void start(QProcess& process, const QStringList& arguments,
+               const QString& path = qEnvironmentVariable("PATH")) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", path);
         environment.insert("HOME", m_home);
         environment.insert("TEMP", m_temp);
         process.setProcessEnvironment(environment);
@@ -49,10 +51,11 @@ class TestCli : public QObject
         QString out;
         QString err;
     };
-    Result run(const QStringList& arguments) const
+    Result run(const QStringList& arguments,
+               const QString& path = qEnvironmentVariable("PATH")) const
     {
         QProcess process;
-        start(process, arguments);
+        start(process, arguments, path);
         Result result;
         if (!process.waitForFinished(60000))
             return result;
@@ -180,6 +183,18 @@ private slots:
                 made << line.mid(m_out.size() + 1);
         made.sort();
         QCOMPARE(test::entries(m_out), made);
+        QCOMPARE(test::entries(m_temp), QStringList());
+    }
+
+    // Like the window at start-up, the command line refuses to start without its tools.
+    void missingToolsRefuse()
+    {
+        const Result result =
+            run({"join", "--out-dir", "@out", "@src/a.wav"}, m_root.path() + "/no-tools");
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("Для работы нужны следующие пакеты:   ffmpeg"),
+                 qPrintable(result.err));
+        QCOMPARE(test::entries(m_out), QStringList());
         QCOMPARE(test::entries(m_temp), QStringList());
     }
 

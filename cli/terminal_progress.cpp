@@ -1,6 +1,7 @@
 #include "cli/terminal_progress.h"
 
 #include <QString>
+#include <algorithm>
 #include <sys/ioctl.h>
 #include <unistd.h>
 

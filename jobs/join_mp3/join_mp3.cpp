@@ -5,6 +5,7 @@
 #include "services/media_probe.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tarvo
 {

@@ -58,12 +58,23 @@ QToolButton* pickerButton(IconRole role, const char* name)
     return button;
 }
 
+// A width > 0 is the most the edit takes; it may shrink to half of it on a narrow window.
 QLineEdit* edit(const QString& text, const char* name, int width = 0)
 {
     auto* line = named(new QLineEdit(text), name);
     if (width > 0)
-        line->setFixedWidth(width);
+        line->setMinimumWidth(width / 2);
+    line->setProperty("widest", width);
     return line;
+}
+
+// Caps a labelled column at the width its edit asked for.
+QWidget* capped(QWidget* column, const QLineEdit* line)
+{
+    const int widest = line->property("widest").toInt();
+    if (widest > 0)
+        column->setMaximumWidth(widest);
+    return column;
 }
 
 QComboBox* fixedList(const QStringList& entries, const char* name)
@@ -82,7 +93,7 @@ QHBoxLayout* parametersRow(QWidget* tab, QGroupBox*& group, const char* name)
     group = named(new QGroupBox(QStringLiteral("Параметры:")), name);
     tabLayout->addWidget(group);
     auto* row = new QHBoxLayout(group);
-    row->setSpacing(12);
+    row->setSpacing(10);
     return row;
 }
 
@@ -160,8 +171,11 @@ QWidget* TForm1::buildGlueTab()
     addBottom(
         row,
         labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExport, SpeedButton1),
-        1);
-    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile));
+        3);
+    addBottom(row,
+              capped(labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile),
+                     LabeledExportFile),
+              1);
     addBottom(row, BtnConvert);
     return tab;
 }
@@ -199,8 +213,12 @@ QWidget* TForm1::buildMixerTab()
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Выходная директория")), LabeledExportZIP,
                             SpeedButton2, NOTZIPCheckBox),
-              1);
-    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile));
+              3);
+    addBottom(
+        row,
+        capped(labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile),
+               LabeledExportZIPfile),
+        1);
     addBottom(row, BtnConvert4);
     return tab;
 }
@@ -220,9 +238,12 @@ QWidget* TForm1::buildJingleTab()
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Путь к джингл файлу")), LabeledJingleFile,
                             SpeedButton4),
+              3);
+    addBottom(row,
+              capped(labeledColumn(caption(QStringLiteral("Директория для выгрузки")),
+                                   LabeledJingleExportDir, SpeedButton3),
+                     LabeledJingleExportDir),
               1);
-    addBottom(row, labeledColumn(caption(QStringLiteral("Директория для выгрузки")),
-                                 LabeledJingleExportDir, SpeedButton3));
     addBottom(row, BtnConvert2);
     return tab;
 }
@@ -252,8 +273,12 @@ QWidget* TForm1::buildMp4Tab()
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExportMP4,
                             SpeedButton5),
-              1);
-    addBottom(row, labeledColumn(caption(QStringLiteral("Имя файла (mp4)")), LabeledExportFileMP4));
+              3);
+    addBottom(
+        row,
+        capped(labeledColumn(caption(QStringLiteral("Имя файла (mp4)")), LabeledExportFileMP4),
+               LabeledExportFileMP4),
+        1);
     addBottom(row, BtnConvertMP4);
     return tab;
 }
@@ -286,7 +311,7 @@ QWidget* TForm1::buildConvertorTab()
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledDirectoryConvert,
                             SpeedButton6),
-              1);
+              3);
     addBottom(row, labeledColumn(Label2, ConvertType));
     addBottom(row, BtnConvertStart);
     return tab;

@@ -3,6 +3,7 @@
 #include "tracklist/path_lists.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace tarvo
 {

@@ -1,6 +1,7 @@
 #include "tracklist/path_lists.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tarvo
 {

@@ -1,5 +1,7 @@
 #include "tracklist/search.h"
 
+#include <algorithm>
+
 namespace tarvo
 {
 

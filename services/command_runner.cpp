@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace tarvo
 {
@@ -16,17 +17,23 @@ QString ToolRun::diagnostics(int maxLines) const
     }
     if (cancelled)
         return QStringLiteral("остановлено пользователем");
-    QStringList lines;
-    for (const QString& line : errorOutput.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines << trimmed;
-    }
-    if (lines.isEmpty()) {
-        for (const QString& line : output.split(QLatin1Char('\n')))
-            if (!line.trimmed().isEmpty())
-                lines << line.trimmed();
-    }
+    // Tools redraw progress with CR; ffmpeg opens with a banner that says nothing about
+    // the failure. Neither belongs in a report.
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    static const QRegularExpression banner(QStringLiteral(
+        "^(ffmpeg version |built with |configuration: |lib(av|sw|postproc)\\w*\\s+\\d)"));
+    const auto meaningfulLines = [](const QString& text) {
+        QStringList lines;
+        for (const QString& line : text.split(lineEnd)) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty() && !banner.match(trimmed).hasMatch())
+                lines << trimmed;
+        }
+        return lines;
+    };
+    QStringList lines = meaningfulLines(errorOutput);
+    if (lines.isEmpty())
+        lines = meaningfulLines(output);
     if (lines.size() > maxLines)
         lines = lines.mid(lines.size() - maxLines);
     QString text = lines.join(QLatin1Char('\n'));

@@ -54,6 +54,25 @@ private slots:
             QVERIFY(!run.diagnostics().isEmpty());
     }
 
+    void diagnosticsKeepTheToolsOwnWords()
+    {
+        ToolRun run;
+        run.program = QStringLiteral("ffmpeg");
+        run.resolved = QStringLiteral("/usr/bin/ffmpeg");
+        run.started = true;
+        run.exitCode = 1;
+        run.errorOutput = QStringLiteral(
+            "ffmpeg version 5.1.9 Copyright (c) 2000-2026 the FFmpeg developers\n"
+            "  built with gcc 12 (Debian 12.2.0-14)\n  configuration: --prefix=/usr\n"
+            "  libavutil      57. 28.100 / 57. 28.100\n  libswscale      6.  7.100 /  6.  7.100\n"
+            "size=  1kB time=00:00:01\rsize=  2kB time=00:00:02\r\n"
+            "/m/a.wav: Invalid data found when processing input\n");
+        QCOMPARE(run.diagnostics(),
+                 QStringLiteral("ffmpeg: код завершения 1\nsize=  1kB time=00:00:01\n"
+                                "size=  2kB time=00:00:02\n"
+                                "/m/a.wav: Invalid data found when processing input"));
+    }
+
     // No shell: every argument reaches the tool as one, byte for byte.
     void argumentsReachToolUnchanged()
     {

@@ -1,6 +1,7 @@
 #include "ui/unit1.h"
 
 #include "build_config.h"
+#include "jobs/engine/job_controller.h"
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
@@ -74,6 +75,9 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     StatusBar->addWidget(m_statusLabel, 1);
 
     m_helpForm = new THelpForm(this);
+    m_runner = std::make_unique<ToolRunner>();
+    m_runner->setEnvironment(m_session.environment());
+    m_jobs = new JobController(m_session.temp(), *m_runner, this);
     m_jobLocked = {BtnConvert,         BtnConvert4,     BtnConvert2,
                    BtnConvertMP4,      BtnConvertStart, BtnLoad,
                    BtnLoad1,           BtnLoad17,       BtnLoad12,
@@ -96,7 +100,11 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The controller stops a running job with the runner, so it goes first.
+    delete m_jobs;
+}
 
 void TForm1::connectHandlers()
 {
@@ -140,6 +148,9 @@ void TForm1::connectHandlers()
     connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);
     connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
     connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);
+    connect(m_jobs, &JobController::progress, this, &TForm1::Status);
+    connect(m_jobs, &JobController::finished, this, &TForm1::jobFinished);
+    connect(this, &TForm1::cancelRequested, m_jobs, &JobController::cancel);
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
         BtnCancel->setEnabled(false);
         emit cancelRequested();
@@ -299,21 +310,18 @@ void TForm1::BtnHealpClick()
     m_helpForm->activateWindow();
 }
 
-// The jobs are wired to these buttons separately.
-void TForm1::BtnConvertClick() {}
-void TForm1::BtnConvert1Click() {}
-void TForm1::BtnConvert2Click() {}
-void TForm1::BtnConvertMP4Click() {}
-void TForm1::BtnConvertStartClick() {}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Removing the temporary folder under a running job would break it: ask the job to
-    // stop and close once it has.
+    // Removing the temporary folder under a running job would break it: the job is
+    // stopped first (if the user agrees) and the window closes once it has ended.
     if (m_jobRunning) {
-        m_closePending = true;
-        emit cancelRequested();
         event->ignore();
+        if (m_closePending ||
+            m_dialogs.question(this, QStringLiteral("Идёт обработка файлов. Остановить её и "
+                                                    "закрыть программу?"))) {
+            m_closePending = true;
+            emit cancelRequested();
+        }
         return;
     }
     FormClose();

@@ -8,6 +8,8 @@
 
 #include <QMainWindow>
 #include <QRandomGenerator>
+#include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +29,10 @@ namespace tarvo
 {
 
 class Dialogs;
+class JobController;
 class THelpForm;
+class ToolRunner;
+struct JobReport;
 
 // The main window: five tabs of job settings, the track list with its tool panel, the
 // status line and progress bar. Jobs are wired to the build buttons separately; the window
@@ -196,6 +201,8 @@ public slots:
     void BtnConvert2Click();
     void BtnConvertMP4Click();
     void BtnConvertStartClick();
+    // A job has ended: journal record, status line, the report to the user.
+    void jobFinished(const tarvo::JobReport& report);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -230,12 +237,17 @@ private:
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
+    // Runs a job's pipeline off the window's thread with the inputs locked.
+    void startJob(const std::function<JobReport(class JobContext&)>& pipeline);
+
     AppSettings settingsFromControls() const;
     void applySettings(const AppSettings& settings);
 
     Session& m_session;
     Dialogs& m_dialogs;
     THelpForm* m_helpForm = nullptr;
+    std::unique_ptr<ToolRunner> m_runner;
+    JobController* m_jobs = nullptr;
     PathLists m_lists;
     QRandomGenerator m_random;
     QLabel* m_statusLabel = nullptr;

@@ -357,7 +357,12 @@ void TestMainWindow::closeWaitsForARunningJob()
     f.window.show();
     QSignalSpy cancels(&f.window, &TForm1::cancelRequested);
     f.window.setJobRunning(true);
-    QVERIFY(!f.window.close());
+    f.dialogs.questionAnswers = {false, true};
+    QVERIFY(!f.window.close()); // "no": the job goes on
+    QCOMPARE(cancels.size(), 0);
+    QVERIFY(!f.window.close()); // "yes": the job is stopped, the close waits for it
+    QCOMPARE(f.dialogs.calls.size(), 2);
+    QCOMPARE(f.dialogs.calls.at(1).kind, QString("question"));
     QVERIFY(f.window.isVisible());
     QCOMPARE(cancels.size(), 1);
     QVERIFY(!QFile::exists(f.session.ConfigFile()));

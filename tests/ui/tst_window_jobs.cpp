@@ -1,0 +1,203 @@
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "tests/ui/fake_dialogs.h"
+#include "ui/unit1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tarvo;
+
+namespace
+{
+
+// A window over a private home and temporary folder; extraPath goes first on PATH.
+struct JobWindow {
+    QTemporaryDir root;
+    Session session;
+    FakeDialogs dialogs;
+    TForm1 window;
+
+    explicit JobWindow(const QString& extraPath = QString())
+        : session(environment(root.path(), extraPath)), window(session, dialogs)
+    {
+        session.prepare();
+        QDir(root.path()).mkdir("out");
+        window.show();
+    }
+
+    static QProcessEnvironment environment(const QString& root, const QString& extraPath)
+    {
+        QProcessEnvironment environment = test::environmentWithTemp(root);
+        environment.insert("HOME", root);
+        environment.insert("TARVO_VERSION_URL", QString());
+        if (!extraPath.isEmpty())
+            environment.insert("PATH", extraPath + ":" + environment.value("PATH"));
+        return environment;
+    }
+
+    QString out() const { return root.path() + "/out"; }
+
+    void load(const QStringList& paths)
+    {
+        dialogs.fileAnswers.append(paths);
+        if (window.PageControl1->currentIndex() == 2)
+            window.BtnLoad_JingleClick();
+        else
+            window.BtnLoadClick();
+    }
+
+    QString journal() const { return QString::fromUtf8(test::readAll(session.journalFile())); }
+};
+
+// What the window looked like at each turn of its event loop while a job ran.
+struct Sampler {
+    QTimer timer;
+    int ticks = 0;
+    QStringList statuses;
+    bool inputsEverEnabled = false;
+
+    Sampler(TForm1& window)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+            if (!window.isJobRunning())
+                return;
+            ++ticks;
+            statuses << window.statusText();
+            inputsEverEnabled = inputsEverEnabled || window.BtnConvert->isEnabled() ||
+                                window.BtnConvert2->isEnabled() ||
+                                window.PageControl1->tabBar()->isEnabled();
+        });
+        timer.start(5);
+    }
+};
+
+} // namespace
+
+class TestWindowJobs : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The join runs while the window keeps turning, with every input locked, and ends
+    // with the file, the journal record and the completion message.
+    void joinKeepsWindowAliveAndLocked()
+    {
+        JobWindow w;
+        const QString a = test::makeTone(w.root.filePath("a.wav"), 1, 44100, 2);
+        const QString b = test::makeTone(w.root.filePath("b.mp3"), 1, 48000, 1);
+        w.load({a, b});
+        w.window.LabeledExport->setText(w.out());
+        w.window.LabeledExportFile->setText("efir");
+
+        Sampler sampler(w.window);
+        QTest::mouseClick(w.window.BtnConvert, Qt::LeftButton);
+        QVERIFY(w.window.isJobRunning());
+        QVERIFY(!w.window.BtnConvert->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
+
+        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        QVERIFY(sampler.ticks > 0);
+        QVERIFY(!sampler.inputsEverEnabled);
+        QVERIFY(sampler.statuses.filter("Работаю с файлом: ").size() +
+                    sampler.statuses.filter("Смотрю информацию о формате файла ").size() +
+                    sampler.statuses.filter("Собираю итоговый трек").size() >
+                0);
+        QVERIFY(w.window.BtnConvert->isEnabled());
+        QCOMPARE(w.window.statusText(), QString());
+        const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(QRegularExpression("^efir_\\d{14}\\.mp3$").match(made.first()).hasMatch());
+        QVERIFY(w.journal().startsWith("===========[Склейка]==== "));
+        QVERIFY(w.journal().endsWith(a + "\n" + b + "\n\n"));
+    }
+
+    // A failed source is reported with the tool's words, never as success; the journal
+    // still records the job.
+    void failureIsReportedHonestly()
+    {
+        JobWindow w;
+        const QString text = test::makeText(w.root.filePath("notes.mp3"));
+        w.load({text});
+        w.window.LabeledExport->setText(w.out());
+        w.window.BtnConvertClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+        QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
+        QVERIFY(!w.dialogs.messages.contains("Процесс завершен!"));
+        QVERIFY(w.dialogs.messages.last().contains("notes.mp3"));
+        QVERIFY(w.dialogs.calls.last().startFolder.contains(text)); // details name the path
+        QVERIFY(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(w.journal().contains("]==== "));
+    }
+
+    void inputChecks_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("outputExists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("join without output folder")
+            << 0 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("jingle without output folder")
+            << 2 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("jingle without jingle file") << 2 << true << "Файл джингла не найден";
+    }
+    void inputChecks()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, outputExists);
+        QFETCH(QString, message);
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(tab);
+        const QString folder = outputExists ? w.out() : w.root.filePath("missing");
+        w.window.LabeledExport->setText(folder);
+        w.window.LabeledJingleExportDir->setText(folder);
+        w.window.LabeledJingleFile->setText(w.root.filePath("no-jingle.mp3"));
+        (tab == 0 ? w.window.BtnConvert : w.window.BtnConvert2)->click();
+        QCOMPARE(w.dialogs.messages, QStringList{message});
+        QVERIFY(!w.window.isJobRunning());
+        QVERIFY(!QFile::exists(w.session.journalFile()));
+    }
+
+    // "Отмена" kills the running tool at once and leaves nothing behind.
+    void cancelStopsTheRunningTool()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.filePath("ffmpeg-started");
+        QFile fake(bin.filePath("ffmpeg"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\nexec sleep 60\n");
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        JobWindow w(bin.path());
+        w.window.PageControl1->setCurrentIndex(2);
+        const QString jingle = test::makeTone(w.root.filePath("jingle.wav"), 1, 44100, 1);
+        const QString ad = test::makeTone(w.root.filePath("ad.wav"), 1, 44100, 1);
+        w.load({ad});
+        w.window.LabeledJingleFile->setText(jingle);
+        w.window.LabeledJingleExportDir->setText(w.out());
+        w.window.BtnConvert2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(w.window.BtnCancel->isVisible());
+        w.window.BtnCancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 10000);
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(w.dialogs.messages.last().startsWith("Задание остановлено."));
+        QVERIFY(!w.dialogs.messages.contains("Процесс завершен!"));
+        QVERIFY(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QFileInfo::exists(w.session.temp().path()));
+        QVERIFY(w.window.BtnConvert2->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestWindowJobs)
+#include "tst_window_jobs.moc"

@@ -248,7 +248,12 @@ void TForm1::Config_Load()
 
 void TForm1::Config_Save()
 {
-    saveAppSettings(m_session.ConfigFile(), settingsFromControls());
+    // The user's typed settings would be lost without a word otherwise.
+    QString error;
+    if (!saveAppSettings(m_session.ConfigFile(), settingsFromControls(), &error))
+        m_dialogs.failure(
+            this, QStringLiteral("Не удалось сохранить настройки: ") + m_session.ConfigFile(),
+            error);
 }
 
 void TForm1::Status(const QString& Info, int Progress, int Max)

@@ -120,6 +120,9 @@ private slots:
         QVERIFY(window.FormCreate());
         QCOMPARE(dialogs.messages, QStringList{"Программа не смогла создать рабочую директорию"});
         window.FormClose();
+        // The settings cannot be written either, and the user is told so.
+        QCOMPARE(dialogs.messages.size(), 2);
+        QVERIFY(dialogs.messages.last().startsWith("Не удалось сохранить настройки: "));
     }
 };
 

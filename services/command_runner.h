@@ -31,9 +31,8 @@ struct ToolRun {
     QString diagnostics(int maxLines = 6) const;
 };
 
-// Runs external tools one at a time, never through a shell. Thread-safe for one
-// user thread plus one canceller: cancel() may be called from any thread and kills
-// the running tool.
+// Runs external tools, never through a shell. run() may be called from several threads
+// at once; cancel() may be called from any thread and kills every running tool.
 class ToolRunner
 {
 public:

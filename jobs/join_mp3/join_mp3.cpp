@@ -5,7 +5,12 @@
 #include "services/media_probe.h"
 
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <numeric>
 
 namespace tarvo
 {
@@ -19,6 +24,20 @@ QString namePart(const QString& path)
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
+}
+
+// The source's track file: a copy when it is already in the common form, otherwise a
+// conversion; then levelled.
+bool prepareTrack(JobContext& context, JobReport& report, const QString& source,
+                  const QString& trackFile)
+{
+    const bool made =
+        isActualBitrate(source, context.runner())
+            ? copyStep(context, report, source, trackFile)
+            : runStep(context, report, source, step::Convert, QStringLiteral("ffmpeg"),
+                      commonMp3Arguments(source, trackFile), trackFile);
+    return made && runStep(context, report, source, step::Level, QStringLiteral("mp3gain"),
+                           mp3gainArguments(trackFile));
 }
 
 JobReport stopped(JobReport& report)
@@ -90,26 +109,38 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     }
     const QString silent = temp + QStringLiteral("silent.mp3");
     QStringList buffer;
+    QStringList trackFiles;
     for (int k = 0; k < n; ++k) {
-        const QString& p = sources.at(k);
-        context.Status(QStringLiteral("Работаю с файлом: ") + p, k, n);
-        const QString currentFile = temp + QStringLiteral("track%1.mp3").arg(k);
-        context.Status(QStringLiteral("Смотрю информацию о формате файла ") + p, k, n);
-        if (context.cancelled())
-            return stopped(report);
-        const bool made = isActualBitrate(p, context.runner())
-                              ? copyStep(context, report, p, currentFile)
-                              : runStep(context, report, p, step::Convert, QStringLiteral("ffmpeg"),
-                                        commonMp3Arguments(p, currentFile), currentFile);
-        buffer << currentFile;
+        trackFiles << temp + QStringLiteral("track%1.mp3").arg(k);
+        buffer << trackFiles.last();
         if (k < n - 1)
             buffer << silent;
-        if (made)
-            runStep(context, report, p, step::Level, QStringLiteral("mp3gain"),
-                    mp3gainArguments(currentFile));
-        if (context.cancelled())
-            return stopped(report);
     }
+
+    // Sources are independent of each other, so they are prepared side by side on every
+    // core; their failures are gathered in source order afterwards.
+    QList<JobReport> parts(n);
+    JobReport* const part = parts.data(); // no detach from the workers
+    QList<int> positions(n);
+    std::iota(positions.begin(), positions.end(), 0);
+    QMutex statusLock;
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    QtConcurrent::blockingMap(&pool, positions, [&](int k) {
+        if (context.cancelled())
+            return;
+        const QString& p = sources.at(k);
+        {
+            const QMutexLocker lock(&statusLock);
+            context.Status(QStringLiteral("Работаю с файлом: ") + p, k, n);
+            context.Status(QStringLiteral("Смотрю информацию о формате файла ") + p, k, n);
+        }
+        prepareTrack(context, part[k], p, trackFiles.at(k));
+    });
+    if (context.cancelled())
+        return stopped(report);
+    for (const JobReport& prepared : parts)
+        report.failures += prepared.failures;
     // A broadcast missing a track is worse than none: every source must be ready.
     if (!report.failures.isEmpty())
         return report;

@@ -139,12 +139,20 @@ private slots:
         QCOMPARE(test::lyrics(output),
                  QStringLiteral("a.wav\r\ncommon.mp3\r\nb'48k stereo.mp3\r\n48k mono.mp3\r\n"));
 
+        // Sources are prepared side by side, so only each one's own calls are ordered.
         const QList<test::StatusCall> calls = progress.calls();
-        QCOMPARE(calls.first().text, "Работаю с файлом: " + options.sources.at(0));
-        QCOMPARE(calls.first().progress, 0);
-        QCOMPARE(calls.first().max, 4);
-        QVERIFY(progress.texts().contains("Смотрю информацию о формате файла " +
-                                          options.sources.at(3)));
+        for (int k = 0; k < 4; ++k) {
+            const auto at = [&](const QString& text) {
+                for (int i = 0; i < calls.size(); ++i)
+                    if (calls.at(i).text == text && calls.at(i).progress == k &&
+                        calls.at(i).max == 4)
+                        return i;
+                return -1;
+            };
+            const int working = at("Работаю с файлом: " + options.sources.at(k));
+            const int probing = at("Смотрю информацию о формате файла " + options.sources.at(k));
+            QVERIFY(working >= 0 && working + 1 == probing);
+        }
         QVERIFY(progress.texts().contains("Собираю итоговый трек"));
         QCOMPARE(calls.last().text, QString());
         QCOMPARE(calls.last().max, 0);

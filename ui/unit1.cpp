@@ -294,6 +294,9 @@ void TForm1::setJobRunning(bool running)
     m_jobRunning = running;
     for (QWidget* widget : m_jobLocked)
         widget->setEnabled(!running);
+    // Ctrl+Tab switches tabs past a disabled tab bar; only enabled tabs take it.
+    for (int tab = 0; tab < PageControl1->count(); ++tab)
+        PageControl1->setTabEnabled(tab, !running || tab == PageControl1->currentIndex());
     BtnCancel->setEnabled(running);
     BtnCancel->setVisible(running);
     placeProgressRow();

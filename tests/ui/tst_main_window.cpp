@@ -342,6 +342,9 @@ void TestMainWindow::jobRunningLocksInput()
     QCOMPARE(f.window.BtnCancel->text(), QString("Отмена"));
     QTest::mouseDClick(f.window.LabeledExportMP4, Qt::LeftButton);
     QVERIFY(f.dialogs.calls.isEmpty());
+    // Ctrl+Tab from an edit of the tab would switch tabs and empty the lists.
+    QTest::keyClick(f.window.LabeledExport, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(f.window.PageControl1->currentIndex(), 0);
 
     f.window.BtnCancel->click();
     QCOMPARE(cancels.size(), 1);
@@ -349,6 +352,8 @@ void TestMainWindow::jobRunningLocksInput()
     QVERIFY(!f.window.BtnCancel->isVisible());
     QVERIFY(f.window.BtnConvert->isEnabled());
     QVERIFY(f.window.PageControl1->tabBar()->isEnabled());
+    for (int tab = 0; tab < f.window.PageControl1->count(); ++tab)
+        QVERIFY(f.window.PageControl1->isTabEnabled(tab));
 }
 
 void TestMainWindow::closeWaitsForARunningJob()

@@ -101,6 +101,9 @@ QString AppTemp::GetAppTemp()
 
 void AppTemp::ClearAppTemp()
 {
+    // Without a claimed name there is no folder of ours to remove.
+    if (m_postfix.isEmpty())
+        return;
     const QString folder = path();
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
         removeTree(folder.chopped(1));

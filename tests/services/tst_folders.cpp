@@ -123,6 +123,13 @@ private slots:
         AppTemp temp(environmentWith({"TEMP=/nonexistent/tarvo"}));
         QVERIFY(!temp.claim());
         QVERIFY(temp.GetAppTemp().isEmpty());
+
+        // A run that never claimed a name removes nobody else's folder.
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkdir("tarvo-tool-"));
+        AppTemp unclaimed(environmentWith({"TEMP=" + base.path()}));
+        unclaimed.ClearAppTemp();
+        QVERIFY(QFileInfo(base.path() + "/tarvo-tool-").isDir());
     }
 };
 

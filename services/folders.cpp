@@ -77,8 +77,9 @@ bool AppTemp::claim()
         if (QDir().mkdir(path()))
             return true;
         if (!QFileInfo(m_base).isDir())
-            return false;
+            break;
     }
+    m_postfix.clear(); // a name we did not create is not ours to use or remove
     return false;
 }
 

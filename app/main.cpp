@@ -7,14 +7,15 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Qt aborts with a long message when it has no display; we say it in one line instead.
 // A local X display ":N" is there only when its socket is.
 bool displayAvailable(const QProcessEnvironment& environment)
 {
-    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()
-        || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+    if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
+        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
         return true;
     const QString display = environment.value(QStringLiteral("DISPLAY"));
     if (display.isEmpty())

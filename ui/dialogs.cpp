@@ -4,7 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace tarvo {
+namespace tarvo
+{
 
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& startFolder)
 {
@@ -44,8 +45,8 @@ void QtDialogs::failure(QWidget* parent, const QString& text, const QString& det
 
 bool QtDialogs::question(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text)
-           == QMessageBox::Yes;
+    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text) ==
+           QMessageBox::Yes;
 }
 
 } // namespace tarvo

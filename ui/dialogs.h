@@ -5,11 +5,13 @@
 
 class QWidget;
 
-namespace tarvo {
+namespace tarvo
+{
 
 // Every dialog and message box the window opens goes through here, so tests can answer
 // them without a modal loop. Cancel gives an empty result.
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
     virtual QStringList openFiles(QWidget* parent, const QString& title,
@@ -26,10 +28,13 @@ public:
 };
 
 // The real dialogs.
-class QtDialogs : public Dialogs {
+class QtDialogs : public Dialogs
+{
 public:
-    QStringList openFiles(QWidget* parent, const QString& title, const QString& startFolder) override;
-    QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) override;
+    QStringList openFiles(QWidget* parent, const QString& title,
+                          const QString& startFolder) override;
+    QString chooseFolder(QWidget* parent, const QString& title,
+                         const QString& startFolder) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& startFolder) override;
     void information(QWidget* parent, const QString& text) override;
     void failure(QWidget* parent, const QString& text, const QString& details) override;

@@ -30,6 +30,13 @@ struct JobReport {
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };
 
+// The report of a job the user stopped, as it stands.
+inline JobReport stopped(JobReport& report)
+{
+    report.cancelled = true;
+    return report;
+}
+
 // What the user is told about a finished job; the window and tarvo-cli show the same.
 struct JobMessage {
     bool failure = false; // show as a warning with expandable details

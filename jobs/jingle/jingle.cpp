@@ -9,17 +9,6 @@
 namespace tarvo
 {
 
-namespace
-{
-
-JobReport stopped(JobReport& report)
-{
-    report.cancelled = true;
-    return report;
-}
-
-} // namespace
-
 QString checkJingleInputs(const JingleOptions& options)
 {
     if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())

@@ -40,12 +40,6 @@ bool prepareTrack(JobContext& context, JobReport& report, const QString& source,
                            mp3gainArguments(trackFile));
 }
 
-JobReport stopped(JobReport& report)
-{
-    report.cancelled = true;
-    return report;
-}
-
 } // namespace
 
 QString checkJoinInputs(const JoinMp3Options& options)

@@ -18,10 +18,8 @@ private slots:
     void tabSwitchEmptiesListsKeepsEdits_data();
     void tabSwitchEmptiesListsKeepsEdits();
     void everyToolButtonHasIconAndTip();
-    void nameFilter_data();
-    void nameFilter();
-    void digitFilter_data();
-    void digitFilter();
+    void keyFilters_data();
+    void keyFilters();
     void folderPickers_data();
     void folderPickers();
     void jingleFilePicker();
@@ -116,74 +114,52 @@ void TestMainWindow::everyToolButtonHasIconAndTip()
     QCOMPARE(f.window.BtnLoad3->height(), 58); // the one-step moves are the tall ones
 }
 
-void TestMainWindow::nameFilter_data()
+void TestMainWindow::keyFilters_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("extension dropped") << "LabeledExportFile"
-                                       << "my.track"
-                                       << "mytrack";
-    QTest::newRow("slash, colon, quote") << "LabeledExportZIPfile"
-                                         << "a/b:c\"d"
-                                         << "abcd";
-    QTest::newRow("all refused") << "LabeledExportFileMP4"
-                                 << "+=[]:;,./\\*«<>|\""
-                                 << "";
-    QTest::newRow("guillemet and space pass") << "LabeledExportFile"
-                                              << "»x y«"
-                                              << "»x y";
-    QTest::newRow("cyrillic passes") << "LabeledExportFileMP4"
-                                     << "Запись 1"
-                                     << "Запись 1";
+    QTest::newRow("name: extension dropped") << "LabeledExportFile"
+                                             << "my.track"
+                                             << "mytrack";
+    QTest::newRow("name: slash, colon, quote") << "LabeledExportZIPfile"
+                                               << "a/b:c\"d"
+                                               << "abcd";
+    QTest::newRow("name: all refused") << "LabeledExportFileMP4"
+                                       << "+=[]:;,./\\*«<>|\""
+                                       << "";
+    QTest::newRow("name: guillemet and space pass") << "LabeledExportFile"
+                                                    << "»x y«"
+                                                    << "»x y";
+    QTest::newRow("name: cyrillic passes") << "LabeledExportFileMP4"
+                                           << "Запись 1"
+                                           << "Запись 1";
+    QTest::newRow("digits: point dropped") << "TimeFrameImage"
+                                           << "2.5"
+                                           << "25";
+    QTest::newRow("digits: minus refused") << "TimeFrameImageConvertor"
+                                           << "-7"
+                                           << "7";
+    QTest::newRow("digits: three at most") << "StepEdit"
+                                           << "1234"
+                                           << "123";
+    QTest::newRow("digits: letters refused") << "StepEdit"
+                                             << "a1b"
+                                             << "1";
 }
 
-void TestMainWindow::nameFilter()
+void TestMainWindow::keyFilters()
 {
     QFETCH(QString, edit);
     QFETCH(QString, typed);
+    QFETCH(QString, result);
     WindowFixture f;
     auto* line = f.window.findChild<QLineEdit*>(edit);
     line->clear();
     typeText(line, typed);
-    QTEST(line->text(), "result");
-    QTest::keyClick(line, Qt::Key_Home);
-    QTest::keyClick(line, Qt::Key_Delete); // editing keys keep working
-    QFETCH(QString, result);
-    QCOMPARE(line->text(), result.mid(1));
-}
-
-void TestMainWindow::digitFilter_data()
-{
-    QTest::addColumn<QString>("edit");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("result");
-    QTest::newRow("point dropped") << "TimeFrameImage"
-                                   << "2.5"
-                                   << "25";
-    QTest::newRow("minus refused") << "TimeFrameImageConvertor"
-                                   << "-7"
-                                   << "7";
-    QTest::newRow("three digits at most") << "StepEdit"
-                                          << "1234"
-                                          << "123";
-    QTest::newRow("letters refused") << "StepEdit"
-                                     << "a1b"
-                                     << "1";
-}
-
-void TestMainWindow::digitFilter()
-{
-    QFETCH(QString, edit);
-    QFETCH(QString, typed);
-    WindowFixture f;
-    auto* line = f.window.findChild<QLineEdit*>(edit);
-    line->clear();
-    typeText(line, typed);
-    QTEST(line->text(), "result");
-    QTest::keyClick(line, Qt::Key_Backspace); // backspace passes the filter
-    QFETCH(QString, result);
-    QCOMPARE(line->text(), result.chopped(1));
+    QCOMPARE(line->text(), result);
+    QTest::keyClick(line, Qt::Key_Backspace); // editing keys pass every filter
+    QCOMPARE(line->text(), result.isEmpty() ? result : result.chopped(1));
 }
 
 void TestMainWindow::folderPickers_data()

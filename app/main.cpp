@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
     tarvo::QtDialogs dialogs;
     tarvo::TForm1 window(session, dialogs);
     if (!window.FormCreate())
-        return 0;
+        return 1; // a tool is missing; the user has been told which
+
     window.show();
     return app.exec();
 }

@@ -108,6 +108,19 @@ QLabel* caption(const QString& text)
     return new QLabel(text);
 }
 
+// "Интервал картинки" with "секунд" inside the box; box, caption and word share one hint.
+QWidget* pictureSecondsColumn(QLineEdit*& edit, const char* name)
+{
+    auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), name);
+    seconds->setText(QStringLiteral("5"));
+    seconds->suffixLabel()->setToolTip(PictureHint);
+    seconds->setToolTip(PictureHint);
+    edit = seconds;
+    QLabel* secondsCaption = caption(QStringLiteral("Интервал картинки"));
+    secondsCaption->setToolTip(PictureHint);
+    return labeledColumn(secondsCaption, seconds);
+}
+
 QToolButton* toolButton(const char* name, IconRole role, const QString& tip, bool tall = false)
 {
     auto* button = named(new QToolButton, name);
@@ -254,13 +267,7 @@ QWidget* TForm1::buildMp4Tab()
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox4, "GroupBox4");
     BtnLoad1 = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad1");
-    auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), "TimeFrameImage");
-    seconds->setText(QStringLiteral("5"));
-    seconds->suffixLabel()->setToolTip(PictureHint);
-    TimeFrameImage = seconds;
-    QLabel* secondsCaption = caption(QStringLiteral("Интервал картинки"));
-    for (QWidget* widget : QList<QWidget*>{TimeFrameImage, secondsCaption})
-        widget->setToolTip(PictureHint);
+    QWidget* secondsColumn = pictureSecondsColumn(TimeFrameImage, "TimeFrameImage");
     Label1 = named(caption(QStringLiteral("Повернуть видео на")), "Label1");
     RotateSelector = fixedList(Rotations, "RotateSelector");
     LabeledExportMP4 = edit(QStringLiteral("output"), "LabeledExportMP4");
@@ -269,7 +276,7 @@ QWidget* TForm1::buildMp4Tab()
     BtnConvertMP4 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvertMP4");
 
     addBottom(row, BtnLoad1);
-    addBottom(row, labeledColumn(secondsCaption, TimeFrameImage));
+    addBottom(row, secondsColumn);
     addBottom(row, labeledColumn(Label1, RotateSelector));
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExportMP4,
@@ -289,13 +296,8 @@ QWidget* TForm1::buildConvertorTab()
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox5, "GroupBox5");
     BtnLoad17 = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad17");
-    auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), "TimeFrameImageConvertor");
-    seconds->setText(QStringLiteral("5"));
-    seconds->suffixLabel()->setToolTip(PictureHint);
-    TimeFrameImageConvertor = seconds;
-    QLabel* secondsCaption = caption(QStringLiteral("Интервал картинки"));
-    for (QWidget* widget : QList<QWidget*>{TimeFrameImageConvertor, secondsCaption})
-        widget->setToolTip(PictureHint);
+    QWidget* secondsColumn =
+        pictureSecondsColumn(TimeFrameImageConvertor, "TimeFrameImageConvertor");
     Label3 = named(caption(QStringLiteral("Повернуть видео на")), "Label3");
     RotateSelectorConvertor = fixedList(Rotations, "RotateSelectorConvertor");
     LabeledDirectoryConvert = edit(QStringLiteral("output"), "LabeledDirectoryConvert");
@@ -307,7 +309,7 @@ QWidget* TForm1::buildConvertorTab()
         buildButton(QStringLiteral("Конвертировать"), IconRole::Convert, "BtnConvertStart");
 
     addBottom(row, BtnLoad17);
-    addBottom(row, labeledColumn(secondsCaption, TimeFrameImageConvertor));
+    addBottom(row, secondsColumn);
     addBottom(row, labeledColumn(Label3, RotateSelectorConvertor));
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledDirectoryConvert,

@@ -61,6 +61,23 @@ bool writeConcatList(const QString& listFile, const QStringList& files, QString*
     return false;
 }
 
+QStringList absolutePaths(const QStringList& paths)
+{
+    QStringList absolute;
+    for (const QString& path : paths)
+        absolute << QFileInfo(path).absoluteFilePath();
+    return absolute;
+}
+
+QString jobTempFolder(JobContext& context, JobReport& report)
+{
+    const QString temp = context.temp().GetAppTemp();
+    if (temp.isEmpty())
+        addFailure(report, context.temp().path(), QStringLiteral("временная папка"), -1,
+                   QStringLiteral("не удалось создать временную папку"));
+    return temp;
+}
+
 bool toolSucceeded(const ToolRun& run)
 {
     if (!run.ok())

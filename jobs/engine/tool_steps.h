@@ -35,6 +35,12 @@ QString concatLine(const QString& path);
 QByteArray concatList(const QStringList& files);
 bool writeConcatList(const QString& listFile, const QStringList& files, QString* error = nullptr);
 
+// Full paths of a job's inputs, so that a name beginning with "-" is never an option.
+QStringList absolutePaths(const QStringList& paths);
+
+// The run's temporary folder; empty, with the failure in the report, when it cannot be made.
+QString jobTempFolder(JobContext& context, JobReport& report);
+
 // Whether a tool run did its work, by each tool's own way of failing: mid3v2 ends with
 // status 0 even when it cannot open the file and only says so on stderr.
 bool toolSucceeded(const ToolRun& run);

@@ -29,19 +29,14 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
 {
     JobReport report;
     report.title = JingleCaption;
-    QStringList commercials;
-    for (const QString& commercial : options.commercials)
-        commercials << QFileInfo(commercial).absoluteFilePath(); // never taken for an option
+    const QStringList commercials = absolutePaths(options.commercials);
     report.journalLines = commercials;
     const int n = int(commercials.size());
     report.total = n;
 
-    const QString temp = context.temp().GetAppTemp();
-    if (temp.isEmpty()) {
-        addFailure(report, context.temp().path(), QStringLiteral("временная папка"), -1,
-                   QStringLiteral("не удалось создать временную папку"));
+    const QString temp = jobTempFolder(context, report);
+    if (temp.isEmpty())
         return report;
-    }
     const QString jingle = QFileInfo(options.jingleFile).absoluteFilePath();
     const QString jingleCopy = temp + QStringLiteral("tarvoltd_jingle.mp3");
     const QString commercialCopy = temp + QStringLiteral("tarvoltd_temp.mp3");

@@ -85,9 +85,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
 {
     JobReport report;
     report.title = JoinMp3Caption;
-    QStringList sources;
-    for (const QString& source : options.sources)
-        sources << QFileInfo(source).absoluteFilePath(); // never taken for an option
+    const QStringList sources = absolutePaths(options.sources);
     report.journalLines = sources;
     const int n = int(sources.size());
     if (n == 0)
@@ -95,12 +93,9 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     report.total = 1;
     const QString outputFile = joinOutputFile(options);
 
-    const QString temp = context.temp().GetAppTemp();
-    if (temp.isEmpty()) {
-        addFailure(report, context.temp().path(), QStringLiteral("временная папка"), -1,
-                   QStringLiteral("не удалось создать временную папку"));
+    const QString temp = jobTempFolder(context, report);
+    if (temp.isEmpty())
         return report;
-    }
     const QString silent = temp + QStringLiteral("silent.mp3");
     QStringList buffer;
     QStringList trackFiles;

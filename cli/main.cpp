@@ -1,5 +1,5 @@
 // tarvo-cli: the MP3 join and the jingle job without a window, for scripts.
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "build_config.h"
 #include "cli/cli_arguments.h"
 #include "cli/terminal_progress.h"
@@ -83,9 +83,9 @@ int main(int argc, char* argv[])
     JobPipeline pipeline;
     if (arguments.command == QLatin1String("join")) {
         JoinMp3Options options;
-        options.outputDir = option("out-dir", settings.glueWorkdir);
-        options.baseName = option("name", settings.glueExpfile);
-        options.pause = option("pause", settings.glueInterval);
+        options.outputDir = option("out-dir", settings.joinOutputDir);
+        options.baseName = option("name", settings.joinBaseName);
+        options.pause = option("pause", settings.joinPause);
         options.sources = arguments.files;
         if (arguments.options.contains(QStringLiteral("pause")) && !isPauseText(options.pause))
             return usageError(
@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
     } else {
         JingleOptions options;
         options.jingleFile = option("jingle", settings.jingleFile);
-        options.outputDir = option("out-dir", settings.jingleWorkdir);
+        options.outputDir = option("out-dir", settings.jingleOutputDir);
         options.commercials = arguments.files;
         const QString refusal = checkJingleInputs(options);
         if (!refusal.isEmpty())

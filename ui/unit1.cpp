@@ -203,41 +203,41 @@ void TForm1::FormClose()
 AppSettings TForm1::settingsFromControls() const
 {
     AppSettings settings;
-    settings.glueInterval = SplitSEdit->text();
-    settings.glueWorkdir = LabeledExport->text();
-    settings.glueExpfile = LabeledExportFile->text();
-    settings.mixerInterval = StepEdit->text();
-    settings.mixerWorkdir = LabeledExportZIP->text();
-    settings.mixerExpfile = LabeledExportZIPfile->text();
+    settings.joinPause = SplitSEdit->text();
+    settings.joinOutputDir = LabeledExport->text();
+    settings.joinBaseName = LabeledExportFile->text();
+    settings.rotationStep = StepEdit->text();
+    settings.rotationOutputDir = LabeledExportZIP->text();
+    settings.rotationBaseName = LabeledExportZIPfile->text();
     settings.jingleFile = LabeledJingleFile->text();
-    settings.jingleWorkdir = LabeledJingleExportDir->text();
+    settings.jingleOutputDir = LabeledJingleExportDir->text();
     settings.openDialogFiles = m_openDialogFilesFolder;
-    settings.openRolicDialog = m_openRolicDialogFolder;
+    settings.openCommercialDialog = m_openCommercialDialogFolder;
     settings.openMusicDialog = m_openMusicDialogFolder;
-    settings.mp4Workdir = LabeledExportMP4->text();
-    settings.mp4Expfile = LabeledExportFileMP4->text();
-    settings.convertWorkdir = LabeledDirectoryConvert->text();
-    settings.convertInterval = TimeFrameImageConvertor->text();
+    settings.joinMp4OutputDir = LabeledExportMP4->text();
+    settings.joinMp4BaseName = LabeledExportFileMP4->text();
+    settings.convertOutputDir = LabeledDirectoryConvert->text();
+    settings.convertImageSeconds = TimeFrameImageConvertor->text();
     return settings;
 }
 
 void TForm1::applySettings(const AppSettings& settings)
 {
-    SplitSEdit->setText(settings.glueInterval);
-    LabeledExport->setText(settings.glueWorkdir);
-    LabeledExportFile->setText(settings.glueExpfile);
-    StepEdit->setText(settings.mixerInterval);
-    LabeledExportZIP->setText(settings.mixerWorkdir);
-    LabeledExportZIPfile->setText(settings.mixerExpfile);
+    SplitSEdit->setText(settings.joinPause);
+    LabeledExport->setText(settings.joinOutputDir);
+    LabeledExportFile->setText(settings.joinBaseName);
+    StepEdit->setText(settings.rotationStep);
+    LabeledExportZIP->setText(settings.rotationOutputDir);
+    LabeledExportZIPfile->setText(settings.rotationBaseName);
     LabeledJingleFile->setText(settings.jingleFile);
-    LabeledJingleExportDir->setText(settings.jingleWorkdir);
+    LabeledJingleExportDir->setText(settings.jingleOutputDir);
     m_openDialogFilesFolder = settings.openDialogFiles;
-    m_openRolicDialogFolder = settings.openRolicDialog;
+    m_openCommercialDialogFolder = settings.openCommercialDialog;
     m_openMusicDialogFolder = settings.openMusicDialog;
-    LabeledExportMP4->setText(settings.mp4Workdir);
-    LabeledExportFileMP4->setText(settings.mp4Expfile);
-    LabeledDirectoryConvert->setText(settings.convertWorkdir);
-    TimeFrameImageConvertor->setText(settings.convertInterval);
+    LabeledExportMP4->setText(settings.joinMp4OutputDir);
+    LabeledExportFileMP4->setText(settings.joinMp4BaseName);
+    LabeledDirectoryConvert->setText(settings.convertOutputDir);
+    TimeFrameImageConvertor->setText(settings.convertImageSeconds);
 }
 
 void TForm1::Config_Load()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 #include "services/progress.h"
 #include "services/session.h"
 #include "tracklist/list_commands.h"
@@ -74,7 +74,7 @@ public:
     int searchPosition() const { return m_searchPosition; }
     // Starting folders of the dialogs ("" until known).
     QString openDialogFilesFolder() const { return m_openDialogFilesFolder; }
-    QString openRolicDialogFolder() const { return m_openRolicDialogFolder; }
+    QString openCommercialDialogFolder() const { return m_openCommercialDialogFolder; }
     QString openMusicDialogFolder() const { return m_openMusicDialogFolder; }
 
     // Track list operations (each acts on FileList and the list its rows mirror).
@@ -257,7 +257,7 @@ private:
     int m_progressMax = 0;
     int m_progressPosition = 0;
     QString m_openDialogFilesFolder;
-    QString m_openRolicDialogFolder;
+    QString m_openCommercialDialogFolder;
     QString m_openMusicDialogFolder;
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;

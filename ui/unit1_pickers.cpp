@@ -33,10 +33,10 @@ void TForm1::SearchEditKeyPress()
 
 void TForm1::pickFolder(QLineEdit* edit)
 {
-    const QString folder = m_dialogs.chooseFolder(this, FolderTitle, m_openRolicDialogFolder);
+    const QString folder = m_dialogs.chooseFolder(this, FolderTitle, m_openCommercialDialogFolder);
     if (folder.isEmpty())
         return;
-    m_openRolicDialogFolder = startingFolderOf(folder);
+    m_openCommercialDialogFolder = startingFolderOf(folder);
     edit->setText(folder);
 }
 

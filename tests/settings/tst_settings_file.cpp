@@ -1,5 +1,5 @@
-#include "app/settings/app_settings.h"
-#include "app/settings/ini_file.h"
+#include "settings/app_settings.h"
+#include "settings/ini_file.h"
 #include "support/media_fixtures.h"
 
 #include <QFile>
@@ -83,16 +83,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("sub/tarvo-tool.cfg");
         const AppSettings settings = loadAppSettings(path, "/home/anna/");
-        QCOMPARE(settings.glueInterval, QString("1.5"));
-        QCOMPARE(settings.glueExpfile, QString("outfile"));
-        QCOMPARE(settings.mixerInterval, QString("5"));
-        QCOMPARE(settings.mixerExpfile, QString("outfile"));
+        QCOMPARE(settings.joinPause, QString("1.5"));
+        QCOMPARE(settings.joinBaseName, QString("outfile"));
+        QCOMPARE(settings.rotationStep, QString("5"));
+        QCOMPARE(settings.rotationBaseName, QString("outfile"));
         QCOMPARE(settings.jingleFile, QString("outfile"));
-        QCOMPARE(settings.mp4Expfile, QString("output"));
-        QCOMPARE(settings.convertInterval, QString("5"));
+        QCOMPARE(settings.joinMp4BaseName, QString("output"));
+        QCOMPARE(settings.convertImageSeconds, QString("5"));
         for (const QString& folder :
-             {settings.glueWorkdir, settings.mixerWorkdir, settings.jingleWorkdir,
-              settings.mp4Workdir, settings.convertWorkdir})
+             {settings.joinOutputDir, settings.rotationOutputDir, settings.jingleOutputDir,
+              settings.joinMp4OutputDir, settings.convertOutputDir})
             QCOMPARE(folder, QString("/home/anna/"));
         QVERIFY(settings.openDialogFiles.isEmpty());
 
@@ -116,14 +116,14 @@ private slots:
                         "/\n"
                         "OpenRolicDialog=/gone/away/\n[custom]\nx=1\n");
         AppSettings current;
-        current.openRolicDialog = "/still/here/";
+        current.openCommercialDialog = "/still/here/";
         const AppSettings settings = loadAppSettings(path, "/home/anna/", current);
-        QCOMPARE(settings.glueInterval, QString("2"));
-        QCOMPARE(settings.glueExpfile, QString(""));
-        QCOMPARE(settings.glueWorkdir, QString("/srv/out"));
+        QCOMPARE(settings.joinPause, QString("2"));
+        QCOMPARE(settings.joinBaseName, QString(""));
+        QCOMPARE(settings.joinOutputDir, QString("/srv/out"));
         QCOMPARE(settings.openDialogFiles, dir.path() + "/");
         // A stored folder that no longer exists leaves the dialog's folder as it was.
-        QCOMPARE(settings.openRolicDialog, QString("/still/here/"));
+        QCOMPARE(settings.openCommercialDialog, QString("/still/here/"));
 
         QVERIFY(saveAppSettings(path, settings));
         const QString text = QString::fromUtf8(test::readAll(path));

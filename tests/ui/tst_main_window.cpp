@@ -205,7 +205,7 @@ void TestMainWindow::folderPickers()
     QCOMPARE(f.dialogs.calls.at(0).kind, QString("chooseFolder"));
     QCOMPARE(f.dialogs.calls.at(0).title, QString("Выберите каталог "));
     QCOMPARE(f.dialogs.calls.at(2).startFolder, QString("/srv/out/"));
-    QCOMPARE(f.window.openRolicDialogFolder(), QString("/srv/out/"));
+    QCOMPARE(f.window.openCommercialDialogFolder(), QString("/srv/out/"));
 }
 
 void TestMainWindow::jingleFilePicker()

@@ -80,7 +80,7 @@ void TestWindowSettings::startingFolders()
                                .toUtf8());
     f.window.Config_Load();
     QCOMPARE(f.window.openDialogFilesFolder(), kept);
-    QCOMPARE(f.window.openRolicDialogFolder(), QString());
+    QCOMPARE(f.window.openCommercialDialogFolder(), QString());
 
     f.window.BtnLoadClick();
     f.window.SpeedButton1Click();

@@ -1,6 +1,6 @@
-#include "app/settings/app_settings.h"
+#include "settings/app_settings.h"
 
-#include "app/settings/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <QFileInfo>
 
@@ -22,21 +22,21 @@ struct Row {
 
 // The file's rows in the order they are read and written.
 const Row Rows[] = {
-    {"glue", "interval", &AppSettings::glueInterval, Default::Text, "1.5"},
-    {"glue", "workdir", &AppSettings::glueWorkdir, Default::Home, nullptr},
-    {"glue", "expfile", &AppSettings::glueExpfile, Default::Text, "outfile"},
-    {"mixer", "interval", &AppSettings::mixerInterval, Default::Text, "5"},
-    {"mixer", "workdir", &AppSettings::mixerWorkdir, Default::Home, nullptr},
-    {"mixer", "expfile", &AppSettings::mixerExpfile, Default::Text, "outfile"},
+    {"glue", "interval", &AppSettings::joinPause, Default::Text, "1.5"},
+    {"glue", "workdir", &AppSettings::joinOutputDir, Default::Home, nullptr},
+    {"glue", "expfile", &AppSettings::joinBaseName, Default::Text, "outfile"},
+    {"mixer", "interval", &AppSettings::rotationStep, Default::Text, "5"},
+    {"mixer", "workdir", &AppSettings::rotationOutputDir, Default::Home, nullptr},
+    {"mixer", "expfile", &AppSettings::rotationBaseName, Default::Text, "outfile"},
     {"jingle", "jnfile", &AppSettings::jingleFile, Default::Text, "outfile"},
-    {"jingle", "workdir", &AppSettings::jingleWorkdir, Default::Home, nullptr},
+    {"jingle", "workdir", &AppSettings::jingleOutputDir, Default::Home, nullptr},
     {"folders", "OpenDialogFiles", &AppSettings::openDialogFiles, Default::Folder, nullptr},
-    {"folders", "OpenRolicDialog", &AppSettings::openRolicDialog, Default::Folder, nullptr},
+    {"folders", "OpenRolicDialog", &AppSettings::openCommercialDialog, Default::Folder, nullptr},
     {"folders", "OpenMusicDialog", &AppSettings::openMusicDialog, Default::Folder, nullptr},
-    {"gluemp4", "workdir", &AppSettings::mp4Workdir, Default::Home, nullptr},
-    {"gluemp4", "expfile", &AppSettings::mp4Expfile, Default::Text, "output"},
-    {"convert", "workdir", &AppSettings::convertWorkdir, Default::Home, nullptr},
-    {"convert", "interval", &AppSettings::convertInterval, Default::Text, "5"},
+    {"gluemp4", "workdir", &AppSettings::joinMp4OutputDir, Default::Home, nullptr},
+    {"gluemp4", "expfile", &AppSettings::joinMp4BaseName, Default::Text, "output"},
+    {"convert", "workdir", &AppSettings::convertOutputDir, Default::Home, nullptr},
+    {"convert", "interval", &AppSettings::convertImageSeconds, Default::Text, "5"},
 };
 
 } // namespace

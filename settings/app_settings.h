@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvo
+{
+
+// What the settings file carries between runs: the texts of the edits and the starting
+// folders of the three file dialogs. Members follow the file's rows in order.
+struct AppSettings {
+    QString joinPause;            // [glue] interval     -> SplitSEdit
+    QString joinOutputDir;        // [glue] workdir      -> LabeledExport
+    QString joinBaseName;         // [glue] expfile      -> LabeledExportFile
+    QString rotationStep;         // [mixer] interval    -> StepEdit
+    QString rotationOutputDir;    // [mixer] workdir     -> LabeledExportZIP
+    QString rotationBaseName;     // [mixer] expfile     -> LabeledExportZIPfile
+    QString jingleFile;           // [jingle] jnfile     -> LabeledJingleFile
+    QString jingleOutputDir;      // [jingle] workdir    -> LabeledJingleExportDir
+    QString openDialogFiles;      // [folders] OpenDialogFiles
+    QString openCommercialDialog; // [folders] OpenRolicDialog
+    QString openMusicDialog;      // [folders] OpenMusicDialog
+    QString joinMp4OutputDir;     // [gluemp4] workdir   -> LabeledExportMP4
+    QString joinMp4BaseName;      // [gluemp4] expfile   -> LabeledExportFileMP4
+    QString convertOutputDir;     // [convert] workdir   -> LabeledDirectoryConvert
+    QString convertImageSeconds;  // [convert] interval  -> TimeFrameImageConvertor
+};
+
+// Reads the file at path; missing keys take their defaults (homeDir ends in "/").
+// A stored starting folder is taken only when it names an existing folder; otherwise
+// the matching member of `current` is kept.
+AppSettings loadAppSettings(const QString& path, const QString& homeDir,
+                            const AppSettings& current = {});
+
+// Rewrites the file at path, keeping its comments and unknown keys.
+bool saveAppSettings(const QString& path, const AppSettings& settings, QString* error = nullptr);
+
+} // namespace tarvo

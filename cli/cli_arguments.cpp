@@ -1,6 +1,6 @@
 #include "cli/cli_arguments.h"
 
-#include <QRegularExpression>
+#include "jobs/job_table.h"
 
 namespace tarvo
 {
@@ -8,16 +8,29 @@ namespace tarvo
 namespace
 {
 
-// Options that take a value, and the commands they belong to.
-const QHash<QString, QStringList>& valueOptions()
+const QString JobsOption = QStringLiteral("jobs");
+
+bool isHelp(const QString& argument)
 {
-    static const QHash<QString, QStringList> options{
-        {QStringLiteral("pause"), {QStringLiteral("join")}},
-        {QStringLiteral("name"), {QStringLiteral("join")}},
-        {QStringLiteral("out-dir"), {QStringLiteral("join"), QStringLiteral("jingle")}},
-        {QStringLiteral("jingle"), {QStringLiteral("jingle")}},
-    };
-    return options;
+    return argument == QLatin1String("-h") || argument == QLatin1String("--help");
+}
+
+// The command that has an option of this name, for a clearer message.
+const JobDefinition* jobWithOption(const QString& name)
+{
+    for (const JobDefinition& job : jobTable()) {
+        if (job.option(name))
+            return &job;
+    }
+    return nullptr;
+}
+
+QString commandNames()
+{
+    QStringList names;
+    for (const JobDefinition& job : jobTable())
+        names << job.command;
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -25,100 +38,130 @@ const QHash<QString, QStringList>& valueOptions()
 CliArguments parseCliArguments(const QStringList& arguments)
 {
     CliArguments parsed;
+    int i = 0;
+    for (; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (isHelp(argument))
+            parsed.help = true;
+        else if (argument == QLatin1String("--version"))
+            parsed.version = true;
+        else
+            break;
+    }
+    if (i < arguments.size() && arguments.at(i) == QLatin1String("--"))
+        ++i;
+    if (i >= arguments.size()) {
+        if (!parsed.help && !parsed.version)
+            parsed.error = QStringLiteral("не указана команда (%1)").arg(commandNames());
+        return parsed;
+    }
+    const QString command = arguments.at(i++);
+    parsed.job = findJob(command);
+    if (!parsed.job) {
+        parsed.error = QStringLiteral("неизвестная команда: %1").arg(command);
+        return parsed;
+    }
+    const JobDefinition& job = *parsed.job;
+
     bool optionsEnded = false;
-    for (int i = 0; i < arguments.size(); ++i) {
+    for (; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (optionsEnded || !argument.startsWith(QLatin1Char('-')) ||
             argument == QLatin1String("-")) {
-            if (parsed.command.isEmpty() && !optionsEnded)
-                parsed.command = argument;
-            else
-                parsed.files << argument;
+            parsed.request.files << argument;
             continue;
         }
         if (argument == QLatin1String("--")) {
             optionsEnded = true;
-            if (parsed.command.isEmpty() && i + 1 < arguments.size())
-                parsed.command = arguments.at(++i);
             continue;
         }
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+        if (isHelp(argument)) {
             parsed.help = true;
-            continue;
-        }
-        if (argument == QLatin1String("--version")) {
-            parsed.version = true;
             continue;
         }
         QString name = argument.mid(2);
         QString value;
         bool hasValue = false;
-        const qsizetype equals = name.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
+        if (const qsizetype equals = name.indexOf(QLatin1Char('=')); equals >= 0) {
             value = name.mid(equals + 1);
             name.truncate(equals);
             hasValue = true;
         }
-        if (!argument.startsWith(QLatin1String("--")) || !valueOptions().contains(name)) {
-            parsed.error = QStringLiteral("неизвестный параметр: %1").arg(argument);
+        const JobOption* option =
+            argument.startsWith(QLatin1String("--")) ? job.option(name) : nullptr;
+        const bool takesValue = name == JobsOption || (option && !option->valueName.isEmpty());
+        if (!option && name != JobsOption) {
+            parsed.error = argument.startsWith(QLatin1String("--")) && jobWithOption(name)
+                               ? QStringLiteral("параметр --%1 не относится к команде %2")
+                                     .arg(name, job.command)
+                               : QStringLiteral("неизвестный параметр: %1").arg(argument);
             return parsed;
         }
-        if (!hasValue) {
+        if (!takesValue) {
+            if (hasValue) {
+                parsed.error = QStringLiteral("параметр --%1 не принимает значения").arg(name);
+                return parsed;
+            }
+            value = QStringLiteral("1");
+        } else if (!hasValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = QStringLiteral("параметру --%1 нужно значение").arg(name);
                 return parsed;
             }
             value = arguments.at(++i);
         }
-        parsed.options.insert(name, value);
-    }
-    if (parsed.help || parsed.version)
-        return parsed;
-    if (parsed.command.isEmpty()) {
-        parsed.error = QStringLiteral("не указана команда (join или jingle)");
-        return parsed;
-    }
-    if (parsed.command != QLatin1String("join") && parsed.command != QLatin1String("jingle")) {
-        parsed.error = QStringLiteral("неизвестная команда: %1").arg(parsed.command);
-        return parsed;
-    }
-    for (auto it = parsed.options.cbegin(); it != parsed.options.cend(); ++it) {
-        if (!valueOptions().value(it.key()).contains(parsed.command)) {
-            parsed.error = QStringLiteral("параметр --%1 не относится к команде %2")
-                               .arg(it.key(), parsed.command);
-            return parsed;
+        if (name == JobsOption) {
+            bool number = false;
+            parsed.workers = value.toInt(&number);
+            if (!number || parsed.workers < 1 || parsed.workers > 256) {
+                parsed.error =
+                    QStringLiteral("неверное число потоков: %1 (нужно от 1 до 256)").arg(value);
+                return parsed;
+            }
+            continue;
         }
+        if (option->check) {
+            if (const QString wrong = option->check(value); !wrong.isEmpty()) {
+                parsed.error = wrong;
+                return parsed;
+            }
+        }
+        if (option->repeatable)
+            parsed.request.values[name] << value;
+        else
+            parsed.request.set(name, value);
     }
-    if (parsed.files.isEmpty())
+    if (!parsed.help && job.needsFiles && parsed.request.files.isEmpty())
         parsed.error = QStringLiteral("не указаны файлы");
     return parsed;
 }
 
-bool isPauseText(const QString& text)
-{
-    static const QRegularExpression pause(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
-    return pause.match(text).hasMatch();
-}
-
 QString cliUsage()
 {
-    return QStringLiteral(
-        "Использование:\n"
-        "  tarvo-cli join [--pause СЕКУНДЫ] --out-dir ПАПКА [--name ИМЯ] ФАЙЛ...\n"
-        "  tarvo-cli jingle --jingle ФАЙЛ --out-dir ПАПКА ФАЙЛ...\n"
-        "  tarvo-cli --help | --version\n"
-        "\n"
-        "Команды:\n"
-        "  join     склеить файлы в один MP3 с паузами между ними (вкладка «Склейка»)\n"
-        "  jingle   поставить джингл перед каждым роликом, по MP3 на ролик (вкладка «Джингл»)\n"
-        "\n"
-        "Параметры:\n"
-        "  --pause СЕКУНДЫ  длина паузы между треками, например 1.5\n"
-        "  --out-dir ПАПКА  существующая папка для результата\n"
-        "  --name ИМЯ       начало имени результата: ИМЯ_ггггММддччммсс.mp3\n"
-        "  --jingle ФАЙЛ    файл джингла\n"
-        "  -h, --help       эта справка\n"
-        "  --version        версия программы\n"
+    QString text = QStringLiteral("Использование:\n");
+    for (const JobDefinition& job : jobTable())
+        text += QStringLiteral("  tarvo-cli %1 [--jobs N]\n").arg(job.usage());
+    text += QStringLiteral("  tarvo-cli --help | --version\n\nКоманды:\n");
+    for (const JobDefinition& job : jobTable())
+        text += QStringLiteral("  %1  %2 (вкладка «%3»)\n")
+                    .arg(job.command.leftJustified(10), job.summary, job.caption);
+    text += QStringLiteral("\nПараметры:\n");
+    QStringList seen;
+    for (const JobDefinition& job : jobTable()) {
+        for (const JobOption& option : job.options) {
+            const QString key = option.name + option.help;
+            if (seen.contains(key))
+                continue;
+            seen << key;
+            const QString name = QStringLiteral("--%1 %2").arg(option.name, option.valueName);
+            text += QStringLiteral("  %1  %2\n").arg(name.leftJustified(20), option.help);
+        }
+    }
+    text += QStringLiteral(
+        "  --jobs N              сколько файлов обрабатывать одновременно (по умолчанию —\n"
+        "                        по числу ядер; 1 — строго по очереди)\n"
+        "  -h, --help            эта справка\n"
+        "  --version             версия программы\n"
         "\n"
         "Что не указано, берётся из файла настроек ~/.config/tarvotools/tarvo-tool.cfg,\n"
         "как в окне программы. В stdout выводится путь каждого созданного файла, по одному\n"
@@ -127,6 +170,7 @@ QString cliUsage()
         "\n"
         "Код завершения: 0 — всё сделано; 1 — не все файлы обработаны; 2 — ошибка\n"
         "в параметрах или входных данных; 130 — работа прервана.\n");
+    return text;
 }
 
 } // namespace tarvo

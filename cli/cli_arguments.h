@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "jobs/engine/job_definition.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,22 +10,20 @@ namespace tarvo
 
 // tarvo-cli's command line, read but not yet acted on.
 struct CliArguments {
-    QString command; // "join", "jingle", or empty
+    const JobDefinition* job = nullptr; // the command's job
     bool help = false;
     bool version = false;
-    QHash<QString, QString> options; // long option name without "--" -> value
-    QStringList files;
+    int workers = 0; // --jobs N; 0 leaves it to the engine
+    JobRequest request;
     QString error; // a usage error in Russian, empty when the line is well formed
 };
 
-// Parses the arguments after the program name: long options "--name value" or
-// "--name=value" anywhere, "--" ends the options.
+// Parses the arguments after the program name: the command first, then long options
+// "--name value" or "--name=value" and files in any order; "--" ends the options.
+// Options and checks come from the job table.
 CliArguments parseCliArguments(const QStringList& arguments);
 
-// The --help text.
+// The --help text: every command of the job table with its options.
 QString cliUsage();
-
-// A pause text the command line accepts: seconds as digits with an optional ".fraction".
-bool isPauseText(const QString& text);
 
 } // namespace tarvo

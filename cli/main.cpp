@@ -1,13 +1,11 @@
-// tarvo-cli: the MP3 join and the jingle job without a window, for scripts.
-#include "settings/app_settings.h"
+// tarvo-cli: the jobs of the window without it, for scripts and scheduled runs.
 #include "build_config.h"
 #include "cli/cli_arguments.h"
 #include "cli/terminal_progress.h"
 #include "jobs/engine/job_controller.h"
-#include "jobs/jingle/jingle.h"
-#include "jobs/join_mp3/join_mp3.h"
 #include "services/session.h"
 #include "services/tools.h"
+#include "settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -56,6 +54,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-cli"));
     const CliArguments arguments = parseCliArguments(app.arguments().mid(1));
+    // An unknown command is an error even with --help: it must not look like it exists.
+    if (!arguments.error.isEmpty() && (!arguments.job || !(arguments.help || arguments.version)))
+        return usageError(arguments.error);
     if (arguments.help) {
         std::fputs(cliUsage().toUtf8().constData(), stdout);
         return AllMade;
@@ -76,35 +77,14 @@ int main(int argc, char* argv[])
     // The temporary folder goes away however the run ends, as when the window closes.
     const auto removeTemp = qScopeGuard([&session] { session.temp().ClearAppTemp(); });
     const AppSettings settings = loadAppSettings(session.ConfigFile(), session.homeDir());
-    const auto option = [&](const char* name, const QString& fallback) {
-        return arguments.options.value(QString::fromLatin1(name), fallback);
-    };
-
-    JobPipeline pipeline;
-    if (arguments.command == QLatin1String("join")) {
-        JoinMp3Options options;
-        options.outputDir = option("out-dir", settings.joinOutputDir);
-        options.baseName = option("name", settings.joinBaseName);
-        options.pause = option("pause", settings.joinPause);
-        options.sources = arguments.files;
-        if (arguments.options.contains(QStringLiteral("pause")) && !isPauseText(options.pause))
-            return usageError(
-                QStringLiteral("неверная длина паузы: %1 (нужно число секунд, например 1.5)")
-                    .arg(options.pause));
-        const QString refusal = checkJoinInputs(options);
-        if (!refusal.isEmpty())
-            return refuse(refusal, options.outputDir);
-        pipeline = [options](JobContext& context) { return Convert(options, context); };
-    } else {
-        JingleOptions options;
-        options.jingleFile = option("jingle", settings.jingleFile);
-        options.outputDir = option("out-dir", settings.jingleOutputDir);
-        options.commercials = arguments.files;
-        const QString refusal = checkJingleInputs(options);
-        if (!refusal.isEmpty())
-            return refuse(refusal, QFileInfo(options.outputDir).isDir() ? options.jingleFile
-                                                                        : options.outputDir);
-        pipeline = [options](JobContext& context) { return Jingle_Convert(options, context); };
+    const JobDefinition& job = *arguments.job;
+    const PreparedJob prepared = job.prepare(withDefaults(job, arguments.request, settings));
+    if (!prepared.refusal.isEmpty())
+        return refuse(prepared.refusal, prepared.subject);
+    if (!prepared.listing.isEmpty()) {
+        for (const QString& line : prepared.listing)
+            say(stdout, line);
+        return AllMade;
     }
 
     ToolRunner runner;
@@ -112,6 +92,12 @@ int main(int argc, char* argv[])
     if (!missing.isEmpty()) {
         say(stderr, QStringLiteral("tarvo-cli: ") + missingPackagesMessage(missing));
         return BadUsage;
+    }
+    for (const Tool tool : prepared.tools) {
+        if (const QString message = checkJobTool(tool, runner); !message.isEmpty()) {
+            say(stderr, QStringLiteral("tarvo-cli: ") + message);
+            return BadUsage;
+        }
     }
 
     g_runner = &runner;
@@ -123,7 +109,8 @@ int main(int argc, char* argv[])
     sigaction(SIGTERM, &action, nullptr);
 
     TerminalProgress progress = TerminalProgress::forStream(stderr);
-    const JobReport report = runJob(pipeline, runner, progress, session.temp());
+    const JobReport report =
+        runJob(prepared.pipeline, runner, progress, session.temp(), arguments.workers);
     progress.finish();
     g_runner = nullptr;
 

@@ -77,7 +77,8 @@ ToolRunner::ToolRunner() : m_environment(QProcessEnvironment::systemEnvironment(
 
 ToolRunner::~ToolRunner() = default;
 
-ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, RunOptions options)
+ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, RunOptions options,
+                        int)
 {
     ToolRun result;
     result.program = program;

@@ -42,7 +42,7 @@ public:
     ToolRunner& operator=(const ToolRunner&) = delete;
 
     virtual ToolRun run(const QString& program, const QStringList& arguments,
-                        RunOptions options = NoRunOptions);
+                        RunOptions options = NoRunOptions, int timeoutMs = 0);
 
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }

@@ -102,4 +102,14 @@ bool IsImage(const QString& Ext)
     return images.contains(Ext, Qt::CaseInsensitive);
 }
 
+double GetMediaSeconds(const QString&, ToolRunner&)
+{
+    return -1;
+}
+
+int toolTimeBoundMs(double)
+{
+    return 0;
+}
+
 } // namespace tarvo

@@ -17,6 +17,12 @@ QString GetMediaInfo(const QString& FileName);
 bool isCommonMp3Report(const QString& report);
 
 bool isActualBitrate(const QString& FileName, ToolRunner& runner);
+
+// The media length in seconds, -1 when unknown.
+double GetMediaSeconds(const QString& path, ToolRunner& runner);
+// How long one tool run on media of that length may take: a minute plus ten times
+// the length (ten minutes when the length is unknown).
+int toolTimeBoundMs(double mediaSeconds);
 bool isActualBitrate(const QString& FileName);
 
 // Still-picture extensions (".jpeg", ".jpg", ".png", ".bmp", ".gif"), any letter case.

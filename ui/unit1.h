@@ -1,8 +1,9 @@
 #pragma once
 
-#include "settings/app_settings.h"
+#include "jobs/engine/job_definition.h"
 #include "services/progress.h"
 #include "services/session.h"
+#include "settings/app_settings.h"
 #include "tracklist/list_commands.h"
 #include "tracklist/path_lists.h"
 
@@ -237,8 +238,9 @@ private:
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
-    // Runs a job's pipeline off the window's thread with the inputs locked.
-    void startJob(const std::function<JobReport(class JobContext&)>& pipeline);
+    // Checks the request by its job's rules, then runs it off the window's thread with
+    // the inputs locked; a refusal is shown instead.
+    void startJob(const QString& command, const JobRequest& request);
 
     AppSettings settingsFromControls() const;
     void applySettings(const AppSettings& settings);

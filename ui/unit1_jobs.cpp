@@ -1,6 +1,5 @@
 #include "jobs/engine/job_controller.h"
-#include "jobs/jingle/jingle.h"
-#include "jobs/join_mp3/join_mp3.h"
+#include "jobs/job_table.h"
 #include "ui/dialogs.h"
 #include "ui/unit1.h"
 
@@ -9,38 +8,42 @@
 namespace tarvo
 {
 
-void TForm1::startJob(const JobPipeline& pipeline)
+void TForm1::startJob(const QString& command, const JobRequest& request)
 {
+    const JobDefinition* job = findJob(command);
+    const PreparedJob prepared = job->prepare(request);
+    if (!prepared.refusal.isEmpty()) {
+        m_dialogs.information(this, prepared.refusal);
+        return;
+    }
+    for (const Tool tool : prepared.tools) {
+        if (const QString missing = checkJobTool(tool, m_jobs->runner()); !missing.isEmpty()) {
+            m_dialogs.information(this, missing);
+            return;
+        }
+    }
     setJobRunning(true);
-    if (!m_jobs->start(pipeline))
+    if (!m_jobs->start(prepared.pipeline))
         setJobRunning(false);
 }
 
 void TForm1::BtnConvertClick()
 {
-    JoinMp3Options options;
-    options.outputDir = LabeledExport->text();
-    options.baseName = LabeledExportFile->text();
-    options.pause = SplitSEdit->text();
-    options.sources = checkedPaths();
-    if (const QString refusal = checkJoinInputs(options); !refusal.isEmpty()) {
-        m_dialogs.information(this, refusal);
-        return;
-    }
-    startJob([options](JobContext& context) { return Convert(options, context); });
+    JobRequest request;
+    request.set(QStringLiteral("out-dir"), LabeledExport->text());
+    request.set(QStringLiteral("name"), LabeledExportFile->text());
+    request.set(QStringLiteral("pause"), SplitSEdit->text());
+    request.files = checkedPaths();
+    startJob(QStringLiteral("join"), request);
 }
 
 void TForm1::BtnConvert2Click()
 {
-    JingleOptions options;
-    options.jingleFile = LabeledJingleFile->text();
-    options.outputDir = LabeledJingleExportDir->text();
-    options.commercials = checkedPaths();
-    if (const QString refusal = checkJingleInputs(options); !refusal.isEmpty()) {
-        m_dialogs.information(this, refusal);
-        return;
-    }
-    startJob([options](JobContext& context) { return Jingle_Convert(options, context); });
+    JobRequest request;
+    request.set(QStringLiteral("jingle"), LabeledJingleFile->text());
+    request.set(QStringLiteral("out-dir"), LabeledJingleExportDir->text());
+    request.files = checkedPaths();
+    startJob(QStringLiteral("jingle"), request);
 }
 
 // These tabs' builds come in a later version; a silent button would look broken.

@@ -6,10 +6,10 @@ namespace tarvo
 {
 
 JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& progress,
-                 AppTemp& temp)
+                 AppTemp& temp, int workers)
 {
     temp.ClearAppTemp();
-    JobContext context(runner, progress, temp);
+    JobContext context(runner, progress, temp, workers);
     JobReport report = pipeline(context);
     if (report.cancelled)
         temp.ClearAppTemp();
@@ -61,14 +61,15 @@ JobController::~JobController()
     }
 }
 
-bool JobController::start(const JobPipeline& pipeline)
+bool JobController::start(const JobPipeline& pipeline, int workers)
 {
     if (m_running)
         return false;
     m_running = true;
     m_runner.resetCancel();
-    m_watcher.setFuture(QtConcurrent::run(
-        [this, pipeline] { return runJob(pipeline, m_runner, *m_progress, m_temp); }));
+    m_watcher.setFuture(QtConcurrent::run([this, pipeline, workers] {
+        return runJob(pipeline, m_runner, *m_progress, m_temp, workers);
+    }));
     return true;
 }
 

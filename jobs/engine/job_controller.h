@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
 
 #include <QFutureWatcher>
@@ -11,12 +12,11 @@
 namespace tarvo
 {
 
-using JobPipeline = std::function<JobReport(JobContext&)>;
-
 // Runs a pipeline on the calling thread: clears the temporary folder first (each job
-// starts with an empty one) and again when the job was stopped.
+// starts with an empty one) and again when the job was stopped. `workers` as asked for
+// (0: one per core).
 JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& progress,
-                 AppTemp& temp);
+                 AppTemp& temp, int workers = 0);
 
 // Runs one job at a time on a worker thread, so the window keeps turning.
 class JobController : public QObject
@@ -30,8 +30,9 @@ public:
     ~JobController() override;
 
     // False (and nothing happens) while another job runs.
-    bool start(const JobPipeline& pipeline);
+    bool start(const JobPipeline& pipeline, int workers = 0);
     bool isRunning() const { return m_running; }
+    ToolRunner& runner() const { return m_runner; }
     // Blocks until the running job has ended (its finished() still comes from the loop).
     void wait();
 

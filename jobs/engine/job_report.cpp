@@ -26,7 +26,10 @@ QString doneText(const JobReport& report)
 JobMessage describeReport(const JobReport& report)
 {
     JobMessage message;
-    message.note = report.note;
+    QStringList notes = report.notices;
+    if (!report.note.isEmpty())
+        notes.prepend(report.note);
+    message.note = notes.join(QLatin1Char('\n'));
     if (report.succeeded()) {
         message.text = QStringLiteral("Процесс завершен!");
         return message;

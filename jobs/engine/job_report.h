@@ -26,6 +26,9 @@ struct JobReport {
     QList<JobFailure> failures;
     bool cancelled = false;
     QString note; // tool output the user is shown besides the result (mid3v2's stdout)
+    // What the user should know that is no failure: an output replaced by a later input
+    // of the same name, an existing file left untouched.
+    QStringList notices;
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };

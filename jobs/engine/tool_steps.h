@@ -2,6 +2,7 @@
 
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
+#include "services/tools.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@ namespace tarvo
 // Step names as the report shows them.
 namespace step
 {
+inline const QString Check = QStringLiteral("проверка файла");
 inline const QString Copy = QStringLiteral("копирование");
 inline const QString Convert = QStringLiteral("перевод в MP3");
 inline const QString Level = QStringLiteral("выравнивание громкости");
@@ -21,19 +23,14 @@ inline const QString Tag = QStringLiteral("запись тега");
 inline const QString Deliver = QStringLiteral("запись в папку выгрузки");
 } // namespace step
 
-// The argument lists the MP3 jobs share, in one place.
-// Any input to the common MP3 form (192 kb/s, one channel, 44100 Hz).
-QStringList commonMp3Arguments(const QString& input, const QString& output);
-// Level one MP3 in place; gain "6" is the 95 dB target.
-QStringList mp3gainArguments(const QString& file, const QString& gain = QStringLiteral("6"));
-// Join the files of a concat list without re-encoding.
-QStringList concatJoinArguments(const QString& listFile, const QString& output);
-
-// One concat list line: file '<path>', an apostrophe inside the path written as '\''.
-QString concatLine(const QString& path);
-// The list text: one line per file, each ending in LF, UTF-8 without BOM.
-QByteArray concatList(const QStringList& files);
-bool writeConcatList(const QString& listFile, const QStringList& files, QString* error = nullptr);
+// One tool run of a job: which tool, its arguments, the step it belongs to and the file
+// it must make (empty when it makes none).
+struct ToolStep {
+    Tool tool;
+    QStringList arguments;
+    QString name;
+    QString makesFile;
+};
 
 // Full paths of a job's inputs, so that a name beginning with "-" is never an option.
 QStringList absolutePaths(const QStringList& paths);
@@ -41,21 +38,22 @@ QStringList absolutePaths(const QStringList& paths);
 // The run's temporary folder; empty, with the failure in the report, when it cannot be made.
 QString jobTempFolder(JobContext& context, JobReport& report);
 
-// Whether a tool run did its work, by each tool's own way of failing: mid3v2 ends with
-// status 0 even when it cannot open the file and only says so on stderr.
-bool toolSucceeded(const ToolRun& run);
-
 bool isNonEmptyFile(const QString& path);
 
-// Runs one tool step and checks it (exit status, and for a step that makes a file, that
-// the file exists and is not empty). A failure is added to the report under `input`;
-// a stopped job adds nothing. True when the step did its work.
-bool runStep(JobContext& context, JobReport& report, const QString& input, const QString& stepName,
-             const QString& program, const QStringList& arguments,
-             const QString& makesFile = QString(), ToolRun* result = nullptr);
+// Runs one tool step within the context's time bound and checks it (the tool's own
+// way of failing, and for a step that makes a file, that the file exists and is not
+// empty). A failure is added to the report under `input`; a stopped job adds nothing.
+// True when the step did its work.
+bool runStep(JobContext& context, JobReport& report, const QString& input, const ToolStep& step,
+             ToolRun* result = nullptr);
 
-// A file copy as a checked step; the target is replaced.
+// A file copy as a checked step; the target is replaced. The copy is the job's own and
+// stays writable (a read-only source must not make the next tool fail on it).
 bool copyStep(JobContext& context, JobReport& report, const QString& source, const QString& target);
+
+// A source that is not a regular readable file is refused before any tool opens it (a
+// named pipe would hold the tool forever). True when the source may be used.
+bool checkInputStep(JobReport& report, const QString& source);
 
 void addFailure(JobReport& report, const QString& input, const QString& stepName, int exitCode,
                 const QString& words);

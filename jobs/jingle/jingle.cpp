@@ -1,9 +1,12 @@
 #include "jobs/jingle/jingle.h"
 
+#include "jobs/common/concat_list.h"
+#include "jobs/common/mp3_form.h"
+#include "jobs/engine/output_delivery.h"
+#include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
-#include "jobs/engine/tool_steps.h"
+#include "services/media_probe.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace tarvo
@@ -25,6 +28,43 @@ QString jingleOutputFile(const QString& outputDir, const QString& source)
     return QFileInfo(joinPath(outputDir, name)).absoluteFilePath();
 }
 
+namespace
+{
+
+// The commercial in the common form, levelled, after the jingle, levelled again.
+bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& outputFile,
+                     OutputDelivery& delivery)
+{
+    JobContext& context = work.context;
+    JobReport& report = work.report;
+    const QString& source = work.input;
+    const QString commercialCopy = work.folder + QStringLiteral("commercial.mp3");
+    const QString listFile = work.folder + QStringLiteral("concat.txt");
+    if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)) ||
+        !runStep(context, report, source, levelStep(commercialCopy)))
+        return false;
+    QString error;
+    if (!writeConcatList(listFile, {jingleCopy, commercialCopy}, &error)) {
+        addFailure(report, source, step::Join, -1, error);
+        return false;
+    }
+    StagedOutput output(outputFile);
+    if (!output.open(&error)) {
+        addFailure(report, source, step::Deliver, -1, error);
+        return false;
+    }
+    if (!runStep(context, report, source, concatJoinStep(listFile, output.path())) ||
+        !runStep(context, report, source, levelStep(output.path())) || context.cancelled())
+        return false;
+    if (!delivery.deliver(work.index, source, output, &error)) {
+        addFailure(report, source, step::Deliver, -1, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
 {
     JobReport report;
@@ -38,58 +78,57 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     if (temp.isEmpty())
         return report;
     const QString jingle = QFileInfo(options.jingleFile).absoluteFilePath();
-    const QString jingleCopy = temp + QStringLiteral("tarvoltd_jingle.mp3");
-    const QString commercialCopy = temp + QStringLiteral("tarvoltd_temp.mp3");
-    const QString listFile = temp + QStringLiteral("veskinput.txt");
-
-    if (!runStep(context, report, jingle, step::Convert, QStringLiteral("ffmpeg"),
-                 commonMp3Arguments(jingle, jingleCopy), jingleCopy) ||
-        !runStep(context, report, jingle, step::Level, QStringLiteral("mp3gain"),
-                 mp3gainArguments(jingleCopy)))
+    const QString jingleCopy = temp + QStringLiteral("jingle.mp3");
+    // Every commercial needs the jingle: it is made once, before them.
+    if (!checkInputStep(report, jingle))
+        return report;
+    context.setTimeBoundMs(toolTimeBoundMs(GetMediaSeconds(jingle, context.runner())));
+    if (!runStep(context, report, jingle, commonMp3Step(jingle, jingleCopy)) ||
+        !runStep(context, report, jingle, levelStep(jingleCopy)))
         return context.cancelled() ? stopped(report) : report;
 
-    for (int i = 0; i < n; ++i) {
-        const QString& source = commercials.at(i);
-        context.Status(QStringLiteral("Работаю с файлом: ") + source, i, n);
-        const QString outputFile = jingleOutputFile(options.outputDir, source);
-        // The previous commercial's copy must not stand in for this one.
-        QFile::remove(commercialCopy);
-        QString error;
-        bool made = runStep(context, report, source, step::Convert, QStringLiteral("ffmpeg"),
-                            commonMp3Arguments(source, commercialCopy), commercialCopy) &&
-                    runStep(context, report, source, step::Level, QStringLiteral("mp3gain"),
-                            mp3gainArguments(commercialCopy));
-        if (made && !writeConcatList(listFile, {jingleCopy, commercialCopy}, &error)) {
-            addFailure(report, source, step::Join, -1, error);
-            made = false;
-        }
-        if (made) {
-            StagedOutput output(outputFile);
-            made = output.open(&error);
-            if (!made)
-                addFailure(report, source, step::Deliver, -1, error);
-            made = made &&
-                   runStep(context, report, source, step::Join, QStringLiteral("ffmpeg"),
-                           concatJoinArguments(listFile, output.path()), output.path()) &&
-                   runStep(context, report, source, step::Level, QStringLiteral("mp3gain"),
-                           mp3gainArguments(output.path()));
-            if (made && !context.cancelled()) {
-                made = output.commit(&error);
-                if (!made)
-                    addFailure(report, source, step::Deliver, -1, error);
-            }
-        }
-        if (made) {
-            // Two commercials of one name share an output; the later one replaced it.
-            report.files.removeAll(outputFile);
-            report.files << outputFile;
-            ++report.done;
-        }
-        if (context.cancelled())
-            return stopped(report);
-    }
+    OutputDelivery delivery;
+    const QList<bool> made = runPerInput(context, report, commercials, [&](InputWork& work) {
+        return buildCommercial(work, jingleCopy, jingleOutputFile(options.outputDir, work.input),
+                               delivery);
+    });
+    report.done = int(made.count(true));
+    report.files = delivery.files();
+    report.notices = delivery.replacements();
+    if (context.cancelled())
+        return stopped(report);
     context.Status(QString(), 0, 0);
     return report;
+}
+
+JobDefinition jingleJob()
+{
+    JobDefinition job;
+    job.command = QStringLiteral("jingle");
+    job.caption = JingleCaption;
+    job.summary = QStringLiteral("поставить джингл перед каждым роликом, по MP3 на ролик");
+    job.options = {
+        {QStringLiteral("jingle"), QStringLiteral("ФАЙЛ"), QStringLiteral("файл джингла"), false,
+         [](const AppSettings& settings) { return settings.jingleFile; }},
+        {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
+         QStringLiteral("существующая папка для результатов"), false,
+         [](const AppSettings& settings) { return settings.jingleOutputDir; }},
+    };
+    job.prepare = [](const JobRequest& request) {
+        JingleOptions options;
+        options.jingleFile = request.value(QStringLiteral("jingle"));
+        options.outputDir = request.value(QStringLiteral("out-dir"));
+        options.commercials = request.files;
+        PreparedJob prepared;
+        prepared.refusal = checkJingleInputs(options);
+        prepared.subject =
+            QFileInfo(options.outputDir).isDir() ? options.jingleFile : options.outputDir;
+        prepared.pipeline = [options](JobContext& context) {
+            return Jingle_Convert(options, context);
+        };
+        return prepared;
+    };
+    return job;
 }
 
 } // namespace tarvo

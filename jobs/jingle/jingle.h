@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
 
 #include <QString>
@@ -24,8 +25,12 @@ QString checkJingleInputs(const JingleOptions& options);
 // <outputDir>/jingle_<file name of source>_.mp3, absolute.
 QString jingleOutputFile(const QString& outputDir, const QString& source);
 
-// One levelled MP3 per commercial: the jingle, then the commercial. A commercial that
-// fails gets no output, never one made from another commercial's copy.
+// One levelled MP3 per commercial: the jingle, then the commercial. The jingle is
+// prepared once, then the commercials side by side; a commercial that fails gets no
+// output. Two commercials of one name: the later one in the list wins.
 JobReport Jingle_Convert(const JingleOptions& options, JobContext& context);
+
+// tarvo-cli's "jingle" and the "Джингл" tab.
+JobDefinition jingleJob();
 
 } // namespace tarvo

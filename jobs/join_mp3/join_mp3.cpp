@@ -1,14 +1,13 @@
 #include "jobs/join_mp3/join_mp3.h"
 
+#include "jobs/common/concat_list.h"
+#include "jobs/common/mp3_form.h"
+#include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
-#include "jobs/engine/tool_steps.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -28,16 +27,20 @@ QString namePart(const QString& path)
 
 // The source's track file: a copy when it is already in the common form, otherwise a
 // conversion; then levelled.
-bool prepareTrack(JobContext& context, JobReport& report, const QString& source,
-                  const QString& trackFile)
+bool prepareTrack(InputWork& work, const QString& trackFile)
 {
+    JobContext& context = work.context;
     const bool made =
-        isActualBitrate(source, context.runner())
-            ? copyStep(context, report, source, trackFile)
-            : runStep(context, report, source, step::Convert, QStringLiteral("ffmpeg"),
-                      commonMp3Arguments(source, trackFile), trackFile);
-    return made && runStep(context, report, source, step::Level, QStringLiteral("mp3gain"),
-                           mp3gainArguments(trackFile));
+        isActualBitrate(work.input, context.runner())
+            ? copyStep(context, work.report, work.input, trackFile)
+            : runStep(context, work.report, work.input, commonMp3Step(work.input, trackFile));
+    return made && runStep(context, work.report, work.input, levelStep(trackFile));
+}
+
+bool isPauseText(const QString& text)
+{
+    static const QRegularExpression pause(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+    return pause.match(text).hasMatch();
 }
 
 } // namespace
@@ -65,20 +68,41 @@ QString joinTags(const QStringList& sources)
     return tags;
 }
 
-QStringList silenceArguments(const QString& seconds, const QString& output)
+QString escapedTagText(const QString& text)
+{
+    // mid3v2 reads the value twice: first as a backslash escape sequence, then split at
+    // unescaped ":". A backslash must survive both, a colon only the second.
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\\\\\\\");
+        else if (c == QLatin1Char(':'))
+            escaped += QStringLiteral("\\:");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+ToolStep silenceStep(const QString& seconds, const QString& output)
 {
     // "mono", not "1": layout mask 1 (front left only) is encoded as stereo by libmp3lame,
     // and the join would then mix mono and stereo frames.
-    return {QStringLiteral("-f"),
-            QStringLiteral("lavfi"),
-            QStringLiteral("-i"),
-            QStringLiteral("anullsrc=channel_layout=mono:sample_rate=44100"),
-            QStringLiteral("-b:a"),
-            QStringLiteral("192k"),
-            QStringLiteral("-t"),
-            seconds,
-            output,
-            QStringLiteral("-y")};
+    return {Tool::Ffmpeg,
+            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("anullsrc=channel_layout=mono:sample_rate=44100"),
+             QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-t"), seconds, output,
+             QStringLiteral("-y")},
+            step::Pause,
+            output};
+}
+
+ToolStep tagStep(const QString& tags, const QString& file)
+{
+    return {Tool::Mid3v2,
+            {QStringLiteral("-e"), QStringLiteral("--USLT"), escapedTagText(tags), file},
+            step::Tag,
+            {}};
 }
 
 JobReport Convert(const JoinMp3Options& options, JobContext& context)
@@ -106,43 +130,40 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
             buffer << silent;
     }
 
-    // Sources are independent of each other, so they are prepared side by side on every
-    // core; their failures are gathered in source order afterwards.
-    QList<JobReport> parts(n);
-    JobReport* const part = parts.data(); // no detach from the workers
-    QList<int> positions(n);
-    std::iota(positions.begin(), positions.end(), 0);
-    QMutex statusLock;
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    QtConcurrent::blockingMap(&pool, positions, [&](int k) {
-        if (context.cancelled())
-            return;
-        const QString& p = sources.at(k);
-        {
-            const QMutexLocker lock(&statusLock);
-            context.Status(QStringLiteral("Работаю с файлом: ") + p, k, n);
-            context.Status(QStringLiteral("Смотрю информацию о формате файла ") + p, k, n);
-        }
-        prepareTrack(context, part[k], p, trackFiles.at(k));
-    });
+    // The final steps read every track: bounded by their total length.
+    QList<double> seconds(n, -1);
+    double* const secondsOf = seconds.data(); // written from the workers, no detach there
+    PerInputOptions perInput;
+    perInput.progressTotal = n + 1;
+    const QList<bool> made = runPerInput(
+        context, report, sources,
+        [&](InputWork& work) {
+            work.context.Status(QStringLiteral("Смотрю информацию о формате файла ") + work.input,
+                                -1, -1);
+            secondsOf[work.index] = work.seconds;
+            return prepareTrack(work, trackFiles.at(work.index));
+        },
+        perInput);
     if (context.cancelled())
         return stopped(report);
-    for (const JobReport& prepared : parts)
-        report.failures += prepared.failures;
     // A broadcast missing a track is worse than none: every source must be ready.
-    if (!report.failures.isEmpty())
+    if (!report.failures.isEmpty() || made.contains(false))
         return report;
+    const bool lengthsKnown =
+        !std::any_of(seconds.cbegin(), seconds.cend(), [](double length) { return length < 0; });
+    context.setTimeBoundMs(toolTimeBoundMs(
+        lengthsKnown ? std::accumulate(seconds.cbegin(), seconds.cend(), 0.0) : -1.0));
 
-    const QString listFile = temp + QStringLiteral("veskinput.txt");
+    const QString listFile = temp + QStringLiteral("concat.txt");
     QString error;
     if (!writeConcatList(listFile, buffer, &error)) {
         addFailure(report, listFile, step::Join, -1, error);
         return report;
     }
-    context.Status(QStringLiteral("Собираю итоговый трек"), -1, -1);
-    if (!runStep(context, report, QStringLiteral("пауза %1 с").arg(options.pause), step::Pause,
-                 QStringLiteral("ffmpeg"), silenceArguments(options.pause, silent), silent))
+    context.Status(QStringLiteral("Собираю итоговый трек"), n, n + 1);
+    // With one source no pause is joined, so none is made (its text may be unusable).
+    if (n > 1 && !runStep(context, report, QStringLiteral("пауза %1 с").arg(options.pause),
+                          silenceStep(options.pause, silent)))
         return context.cancelled() ? stopped(report) : report;
 
     StagedOutput output(outputFile);
@@ -152,12 +173,9 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     }
     ToolRun tagRun;
     const bool joined =
-        runStep(context, report, outputFile, step::Join, QStringLiteral("ffmpeg"),
-                concatJoinArguments(listFile, output.path()), output.path()) &&
-        runStep(context, report, outputFile, step::Level, QStringLiteral("mp3gain"),
-                mp3gainArguments(output.path())) &&
-        runStep(context, report, outputFile, step::Tag, QStringLiteral("mid3v2"),
-                {QStringLiteral("--USLT"), joinTags(sources), output.path()}, QString(), &tagRun);
+        runStep(context, report, outputFile, concatJoinStep(listFile, output.path())) &&
+        runStep(context, report, outputFile, levelStep(output.path())) &&
+        runStep(context, report, outputFile, tagStep(joinTags(sources), output.path()), &tagRun);
     if (!joined)
         return context.cancelled() ? stopped(report) : report;
     if (context.cancelled())
@@ -171,6 +189,45 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     report.note = tagRun.output.trimmed();
     context.Status(report.note, 0, 0);
     return report;
+}
+
+JobDefinition joinMp3Job()
+{
+    JobDefinition job;
+    job.command = QStringLiteral("join");
+    job.caption = JoinMp3Caption;
+    job.summary = QStringLiteral("склеить файлы в один MP3 с паузами между ними");
+    job.options = {
+        {QStringLiteral("pause"), QStringLiteral("СЕКУНДЫ"),
+         QStringLiteral("длина паузы между треками, например 1.5"), false,
+         [](const AppSettings& settings) { return settings.joinPause; },
+         [](const QString& value) {
+             return isPauseText(value) ? QString()
+                                       : QStringLiteral("неверная длина паузы: %1 (нужно число "
+                                                        "секунд, например 1.5)")
+                                             .arg(value);
+         }},
+        {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
+         QStringLiteral("существующая папка для результата"), false,
+         [](const AppSettings& settings) { return settings.joinOutputDir; }},
+        {QStringLiteral("name"), QStringLiteral("ИМЯ"),
+         QStringLiteral("начало имени результата: ИМЯ_ггггММддччммсс.mp3"), false,
+         [](const AppSettings& settings) { return settings.joinBaseName; }},
+    };
+    job.prepare = [](const JobRequest& request) {
+        JoinMp3Options options;
+        options.outputDir = request.value(QStringLiteral("out-dir"));
+        options.baseName = request.value(QStringLiteral("name"));
+        options.pause = request.value(QStringLiteral("pause"));
+        options.sources = request.files;
+        options.stamp = request.stamp;
+        PreparedJob prepared;
+        prepared.refusal = checkJoinInputs(options);
+        prepared.subject = options.outputDir;
+        prepared.pipeline = [options](JobContext& context) { return Convert(options, context); };
+        return prepared;
+    };
+    return job;
 }
 
 } // namespace tarvo

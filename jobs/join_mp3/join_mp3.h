@@ -1,7 +1,9 @@
 #pragma once
 
 #include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
+#include "jobs/engine/tool_steps.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,12 +32,21 @@ QString joinOutputFile(const JoinMp3Options& options);
 // Each source's file name followed by CR LF: the result's lyrics tag.
 QString joinTags(const QStringList& sources);
 
+// The lyrics tag text as mid3v2 must be given it with "-e": its ":" separates a
+// description from the text, so backslashes and colons are escaped.
+QString escapedTagText(const QString& text);
+
 // Brings every source to the common MP3 form in the temporary folder, levels it, and
 // joins them with pauses of silence into the output, which is levelled and tagged. A
 // source that fails stops the job before the join: no output is made.
 JobReport Convert(const JoinMp3Options& options, JobContext& context);
 
-// Exact list of the pause file's ffmpeg run.
-QStringList silenceArguments(const QString& seconds, const QString& output);
+// The pause file's ffmpeg run.
+ToolStep silenceStep(const QString& seconds, const QString& output);
+// Writes the lyrics tag.
+ToolStep tagStep(const QString& tags, const QString& file);
+
+// tarvo-cli's "join" and the "Склейка" tab.
+JobDefinition joinMp3Job();
 
 } // namespace tarvo

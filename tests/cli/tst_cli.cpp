@@ -112,8 +112,14 @@ private slots:
         QTest::newRow("version") << QStringList{"--version"} << 0
                                  << "^tarvo-cli \\d+\\.\\d+\\.\\d+\\n$"
                                  << "";
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "tarvo-cli jingle --jingle"
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "tarvo-cli jingle \\[--jingle"
                               << "";
+        QTest::newRow("help of a command that does not exist")
+            << QStringList{"rotate", "--help"} << 2 << "^$"
+            << "неизвестная команда: rotate";
+        QTest::newRow("jobs not a number")
+            << QStringList{"join", "--jobs", "x", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
+            << "неверное число потоков: x";
         QTest::newRow("no command") << QStringList{} << 2 << "^$"
                                     << "не указана команда";
         QTest::newRow("unknown command") << QStringList{"rotate", "@src/a.wav"} << 2 << "^$"

@@ -1,3 +1,4 @@
+#include "jobs/common/mp3_form.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/jingle/jingle.h"
@@ -87,13 +88,13 @@ private slots:
         QVERIFY(message.text.contains("broken.mp3"));
         QCOMPARE(message.status, QStringLiteral("Готово: 2 из 3"));
 
-        // The jingle is converted and levelled once; the list names it first.
+        // The jingle is converted and levelled once, first; each commercial's list names
+        // it first, then that commercial's own copy.
         QCOMPARE(runner.runsOf("ffmpeg").first().arguments,
-                 commonMp3Arguments(src("jingle.wav"), temp + "tarvoltd_jingle.mp3"));
-        QCOMPARE(test::readAll(temp + "veskinput.txt"),
-                 QStringLiteral("file '%1tarvoltd_jingle.mp3'\nfile '%1tarvoltd_temp.mp3'\n")
-                     .arg(temp)
-                     .toUtf8());
+                 commonMp3Step(src("jingle.wav"), temp + "jingle.mp3").arguments);
+        QCOMPARE(runner.runsOf("mp3gain").first().arguments.last(), temp + "jingle.mp3");
+        QCOMPARE(test::readAll(temp + "2/concat.txt"),
+                 ("file '" + temp + "jingle.mp3'\nfile '" + temp + "2/commercial.mp3'\n").toUtf8());
     }
 
     void brokenJingleMakesNothing()

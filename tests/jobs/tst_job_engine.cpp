@@ -1,3 +1,4 @@
+#include "jobs/common/concat_list.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/staged_output.h"
 #include "jobs/engine/tool_steps.h"

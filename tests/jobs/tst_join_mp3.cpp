@@ -81,6 +81,7 @@ private slots:
         QVERIFY(!test::makeTone(src.filePath("b'48k stereo.mp3"), 1, 48000, 2).isEmpty());
         QVERIFY(!test::makeTone(src.filePath("48k mono.mp3"), 1, 48000, 1, K192).isEmpty());
         QVERIFY(!test::makeText(src.filePath("notes.mp3")).isEmpty());
+        QVERIFY(src.mkdir("folder.mp3"));
     }
 
     void cleanup()
@@ -125,7 +126,7 @@ private slots:
                                                "file '%1track3.mp3'\n")
                                     .arg(t)
                                     .toUtf8();
-        QCOMPARE(test::readAll(temp + "veskinput.txt"), list);
+        QCOMPARE(test::readAll(temp + "concat.txt"), list);
 
         QCOMPARE(test::probe(temp + "silent.mp3", "stream=channels", "a:0"), QString("1"));
         const QStringList channels = test::frameChannels(output);
@@ -139,19 +140,20 @@ private slots:
         QCOMPARE(test::lyrics(output),
                  QStringLiteral("a.wav\r\ncommon.mp3\r\nb'48k stereo.mp3\r\n48k mono.mp3\r\n"));
 
-        // Sources are prepared side by side, so only each one's own calls are ordered.
+        // Sources are prepared side by side: each is named while it is worked on, and the
+        // bar counts finished sources (then the join), never going back.
         const QList<test::StatusCall> calls = progress.calls();
-        for (int k = 0; k < 4; ++k) {
-            const auto at = [&](const QString& text) {
-                for (int i = 0; i < calls.size(); ++i)
-                    if (calls.at(i).text == text && calls.at(i).progress == k &&
-                        calls.at(i).max == 4)
-                        return i;
-                return -1;
-            };
-            const int working = at("Работаю с файлом: " + options.sources.at(k));
-            const int probing = at("Смотрю информацию о формате файла " + options.sources.at(k));
-            QVERIFY(working >= 0 && working + 1 == probing);
+        for (const QString& source : options.sources) {
+            QVERIFY(progress.texts().contains("Работаю с файлом: " + source));
+            QVERIFY(progress.texts().contains("Смотрю информацию о формате файла " + source));
+        }
+        int position = 0;
+        for (const test::StatusCall& call : calls.mid(0, calls.size() - 1)) {
+            if (call.max < 0)
+                continue;
+            QCOMPARE(call.max, 5);
+            QVERIFY(call.progress >= position);
+            position = call.progress;
         }
         QVERIFY(progress.texts().contains("Собираю итоговый трек"));
         QCOMPARE(calls.last().text, QString());
@@ -175,8 +177,10 @@ private slots:
             << QStringList{"a.wav", "notes.mp3", "common.mp3"} << "0.5"
             << "notes.mp3" << step::Convert << 1;
         QTest::newRow("source missing") << QStringList{"gone.wav", "a.wav"} << "0.5"
-                                        << "gone.wav" << step::Convert << 1;
-        QTest::newRow("pause not a time") << QStringList{"a.wav"} << "abc"
+                                        << "gone.wav" << step::Check << -1;
+        QTest::newRow("source is a folder") << QStringList{"a.wav", "folder.mp3"} << "0.5"
+                                            << "folder.mp3" << step::Check << -1;
+        QTest::newRow("pause not a time") << QStringList{"a.wav", "common.mp3"} << "abc"
                                           << "пауза abc с" << step::Pause << 1;
     }
     void failureStopsTheJoin()
@@ -206,6 +210,72 @@ private slots:
         QVERIFY(message.text.contains(failed));
         QVERIFY(message.details.contains(failure.words));
         QCOMPARE(message.status, QStringLiteral("Готово: 0 из 1"));
+    }
+
+    // With one source nothing is paused, so the pause text plays no part.
+    void oneSourceNeedsNoPause_data()
+    {
+        QTest::addColumn<QString>("pause");
+        QTest::newRow("comma") << "1,5";
+        QTest::newRow("empty") << "";
+    }
+    void oneSourceNeedsNoPause()
+    {
+        QFETCH(QString, pause);
+        test::RecordingRunner runner;
+        test::RecordingProgress progress;
+        const JobReport report = runJoin(optionsFor({"a.wav"}, pause), runner, progress);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
+        QCOMPARE(test::entries(m_out), QStringList{"joined_20240305090702.mp3"});
+    }
+
+    // mid3v2 reads ":" as its field separator and backslash escapes: the tag must still
+    // hold the names exactly.
+    void tagTextSurvivesMid3v2_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("colon") << "Новости: утро.wav\r\n";
+        QTest::newRow("two colons across names") << "a:b.mp3\r\nc:d.mp3\r\n";
+        QTest::newRow("backslash") << "back\\slash.mp3\r\nend\\\r\n";
+        QTest::newRow("backslash before colon") << "x\\:y\\n.mp3\r\n";
+        QTest::newRow("equals, apostrophe, Cyrillic") << "a=b 'Ролик' №1.mp3\r\n";
+    }
+    void tagTextSurvivesMid3v2()
+    {
+        QFETCH(QString, text);
+        const QString file = QDir(m_root.path()).filePath("tagged.mp3");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(QDir(m_src).filePath("common.mp3"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        ToolRunner runner;
+        NullProgress progress;
+        AppTemp temp(test::environmentWithTemp(m_tempBase));
+        JobContext context(runner, progress, temp);
+        JobReport report;
+        QVERIFY(runStep(context, report, file, tagStep(text, file)));
+        QCOMPARE(test::lyrics(file), text);
+    }
+
+    // A source already in the common form is copied; a read-only source must not leave
+    // a read-only copy that mp3gain then cannot level.
+    void readOnlySourceIsJoined()
+    {
+        const QString source = QDir(m_src).filePath("read-only.mp3");
+        QFile::remove(source);
+        QVERIFY(QFile::copy(QDir(m_src).filePath("common.mp3"), source));
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup));
+        test::RecordingRunner runner;
+        QFile::Permissions copyMode;
+        runner.beforeRun = [&](const QString& program, const QStringList& arguments) {
+            if (program == QLatin1String("mp3gain") && arguments.last().endsWith("track0.mp3"))
+                copyMode = QFileInfo(arguments.last()).permissions();
+        };
+        test::RecordingProgress progress;
+        const JobReport report = runJoin(optionsFor({"read-only.mp3"}), runner, progress);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
+        // Checked on the mode itself, so that the test means something as root too.
+        QVERIFY(copyMode.testFlag(QFile::WriteOwner));
+        QVERIFY(!(QFileInfo(source).permissions() & QFile::WriteOwner));
     }
 
     // mid3v2 says on stderr that it could not write and still ends with status 0.

@@ -88,7 +88,11 @@ private slots:
         } else {
             QVERIFY(!run.started);
         }
-        QCOMPARE(toolSucceeded(run), succeeded);
+        Tool tool = Tool::Ffmpeg; // a program we do not declare: judged by its status
+        for (const ToolDeclaration& declared : allTools())
+            if (declared.program == program)
+                tool = declared.tool;
+        QCOMPARE(toolSucceeded(tool, run), succeeded);
         QVERIFY2(run.errorOutput.contains(said), qPrintable(run.errorOutput));
         if (!succeeded)
             QVERIFY(!run.diagnostics().isEmpty());

@@ -1,0 +1,43 @@
+#include "jobs/engine/job_definition.h"
+
+namespace tarvo
+{
+
+QString JobDefinition::usage() const
+{
+    QStringList words{command};
+    for (const JobOption& item : options) {
+        QString word = QStringLiteral("--") + item.name;
+        if (!item.valueName.isEmpty())
+            word += QLatin1Char(' ') + item.valueName;
+        if (item.repeatable)
+            word += QStringLiteral("...");
+        // An option with a settings-file value may be left out.
+        words << (item.fallback || item.valueName.isEmpty() || item.repeatable
+                      ? QLatin1Char('[') + word + QLatin1Char(']')
+                      : word);
+    }
+    if (needsFiles)
+        words << QStringLiteral("ФАЙЛ...");
+    return words.join(QLatin1Char(' '));
+}
+
+const JobOption* JobDefinition::option(const QString& name) const
+{
+    for (const JobOption& item : options) {
+        if (item.name == name)
+            return &item;
+    }
+    return nullptr;
+}
+
+JobRequest withDefaults(const JobDefinition& job, JobRequest request, const AppSettings& settings)
+{
+    for (const JobOption& item : job.options) {
+        if (item.fallback && !request.values.contains(item.name))
+            request.set(item.name, item.fallback(settings));
+    }
+    return request;
+}
+
+} // namespace tarvo

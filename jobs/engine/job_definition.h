@@ -1,0 +1,75 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_report.h"
+#include "services/tools.h"
+#include "settings/app_settings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tarvo
+{
+
+using JobPipeline = std::function<JobReport(JobContext&)>;
+
+// One option of a job, as tarvo-cli takes it and the window fills it from a control.
+struct JobOption {
+    QString name;      // "out-dir"
+    QString valueName; // "ПАПКА"; empty for a flag that takes no value
+    QString help;      // one line for --help
+    bool repeatable = false;
+    // The value when the option is left out: the settings file's, as in the window.
+    std::function<QString(const AppSettings&)> fallback = {};
+    // tarvo-cli's check of a given value: a usage error, or empty.
+    std::function<QString(const QString&)> check = {};
+};
+
+// What a front hands a job: option values (a flag as "1"), in the order given, and the
+// input files.
+struct JobRequest {
+    QHash<QString, QStringList> values;
+    QStringList files;
+    QDateTime stamp = QDateTime::currentDateTime(); // when the output is named
+
+    QString value(const QString& name) const
+    {
+        const QStringList given = values.value(name);
+        return given.isEmpty() ? QString() : given.last();
+    }
+    QStringList all(const QString& name) const { return values.value(name); }
+    bool flag(const QString& name) const { return !value(name).isEmpty(); }
+    void set(const QString& name, const QString& value) { values[name] = QStringList{value}; }
+};
+
+// A request checked and turned into work.
+struct PreparedJob {
+    QString refusal; // the message that refuses the job; empty when it may run
+    QString subject; // what the refusal is about (tarvo-cli names it)
+    JobPipeline pipeline;
+    QList<Tool> tools;   // tools needed beyond those checked at start (zip)
+    QStringList listing; // printed instead of running (tarvo-cli rotation --plan)
+};
+
+// One job as the window and tarvo-cli both see it.
+struct JobDefinition {
+    QString command; // tarvo-cli's command
+    QString caption; // the tab's caption, the journal record's title
+    QString summary; // one line for --help
+    QList<JobOption> options;
+    bool needsFiles = true; // tarvo-cli refuses a call without input files
+    std::function<PreparedJob(const JobRequest&)> prepare;
+
+    // "join [--pause СЕКУНДЫ] --out-dir ПАПКА [--name ИМЯ] ФАЙЛ..." from the options.
+    QString usage() const;
+    const JobOption* option(const QString& name) const;
+};
+
+// Options left out take their settings-file values.
+JobRequest withDefaults(const JobDefinition& job, JobRequest request, const AppSettings& settings);
+
+} // namespace tarvo

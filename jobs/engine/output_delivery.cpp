@@ -1,0 +1,62 @@
+#include "jobs/engine/output_delivery.h"
+
+#include <QMutexLocker>
+#include <algorithm>
+
+namespace tarvo
+{
+
+bool OutputDelivery::deliver(int index, const QString& input, StagedOutput& output, QString* error)
+{
+    const QMutexLocker lock(&m_mutex);
+    Delivered& delivered = m_delivered[output.finalPath()];
+    if (delivered.index > index) {
+        output.discard();
+        delivered.replacedInputs << input;
+        return true;
+    }
+    if (!output.commit(error))
+        return false;
+    if (delivered.index >= 0)
+        delivered.replacedInputs << delivered.input;
+    delivered.index = index;
+    delivered.input = input;
+    return true;
+}
+
+QStringList OutputDelivery::files() const
+{
+    const QMutexLocker lock(&m_mutex);
+    QList<std::pair<int, QString>> byIndex;
+    for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
+        if (it->index >= 0)
+            byIndex.append({it->index, it.key()});
+    }
+    std::sort(byIndex.begin(), byIndex.end());
+    QStringList files;
+    for (const auto& [index, path] : byIndex)
+        files << path;
+    return files;
+}
+
+QStringList OutputDelivery::replacements() const
+{
+    const QMutexLocker lock(&m_mutex);
+    QList<std::pair<int, QString>> lines;
+    for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
+        if (it->index < 0 || it->replacedInputs.isEmpty())
+            continue;
+        QStringList replaced = it->replacedInputs;
+        replaced.sort();
+        lines.append(
+            {it->index, QStringLiteral("%1 сделан из %2; заменён результат: %3")
+                            .arg(it.key(), it->input, replaced.join(QStringLiteral(", ")))});
+    }
+    std::sort(lines.begin(), lines.end());
+    QStringList text;
+    for (const auto& [index, line] : lines)
+        text << line;
+    return text;
+}
+
+} // namespace tarvo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "jobs/engine/staged_output.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// Moves finished outputs into place for inputs that work side by side and may share a
+// final name (two commercials "ad.mp3" from different folders): the input latest in the
+// input order wins, whatever the finishing order, as it would one after another.
+class OutputDelivery
+{
+public:
+    // Commits the staged output of input `index`, or discards it when a later input of
+    // the same name has already been delivered. False, with the reason, when the move
+    // failed.
+    bool deliver(int index, const QString& input, StagedOutput& output, QString* error = nullptr);
+
+    // The outputs now in place, each once, in input order of the inputs they came from.
+    QStringList files() const;
+    // One line per output that more than one input made: which input it holds now.
+    QStringList replacements() const;
+
+private:
+    struct Delivered {
+        int index = -1;
+        QString input;
+        QStringList replacedInputs;
+    };
+    mutable QMutex m_mutex;
+    QHash<QString, Delivered> m_delivered;
+};
+
+} // namespace tarvo

@@ -1,0 +1,114 @@
+#include "jobs/engine/per_input_runner.h"
+
+#include "jobs/engine/tool_steps.h"
+#include "services/media_probe.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <numeric>
+
+namespace tarvo
+{
+
+int workerCount(int requested)
+{
+    return requested > 0 ? requested : std::max(1, QThread::idealThreadCount());
+}
+
+namespace
+{
+
+// Serialises the inputs' status calls so that the count only grows.
+class FinishedCounter
+{
+public:
+    FinishedCounter(const JobContext& context, const PerInputOptions& options, int inputs)
+        : m_context(context), m_base(options.progressBase),
+          m_total(options.progressTotal > 0 ? options.progressTotal : inputs)
+    {
+    }
+
+    void started(const QString& text)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_text = text;
+        m_context.Status(m_text, m_base + m_finished, m_total);
+    }
+
+    void finished()
+    {
+        const QMutexLocker lock(&m_mutex);
+        ++m_finished;
+        m_context.Status(m_text, m_base + m_finished, m_total);
+    }
+
+private:
+    const JobContext& m_context;
+    QMutex m_mutex;
+    QString m_text;
+    int m_finished = 0;
+    int m_base;
+    int m_total;
+};
+
+} // namespace
+
+QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringList& inputs,
+                        const InputChain& chain, const PerInputOptions& options)
+{
+    const int n = int(inputs.size());
+    QList<bool> made(n, false);
+    if (n == 0)
+        return made;
+    bool* const madeByInput = made.data(); // written from the workers, no detach there
+    const QString temp = jobTempFolder(context, report);
+    if (temp.isEmpty())
+        return made;
+
+    QList<InputWork> works;
+    works.reserve(n);
+    for (int k = 0; k < n; ++k)
+        works.append(InputWork{k, inputs.at(k), temp + QString::number(k) + QLatin1Char('/'),
+                               context, -1, JobReport{}});
+    FinishedCounter counter(context, options, n);
+
+    const auto work = [&](InputWork& item) {
+        if (item.context.cancelled())
+            return;
+        counter.started(options.statusText + item.input);
+        if (checkInputStep(item.report, item.input)) {
+            if (!QDir().mkdir(item.folder)) {
+                addFailure(item.report, item.input, QStringLiteral("временная папка"), -1,
+                           QStringLiteral("не удалось создать папку %1").arg(item.folder));
+            } else {
+                item.seconds = GetMediaSeconds(item.input, item.context.runner());
+                const double known = std::max(0.0, item.seconds) + options.extraSeconds;
+                item.context.setTimeBoundMs(
+                    toolTimeBoundMs(item.seconds < 0 && options.extraSeconds <= 0 ? -1 : known));
+                madeByInput[item.index] = chain(item) && !item.context.cancelled();
+            }
+        }
+        counter.finished();
+    };
+
+    const int workers = std::min(workerCount(context.workers()), n);
+    if (workers == 1) {
+        for (InputWork& item : works)
+            work(item);
+    } else {
+        QThreadPool pool;
+        pool.setMaxThreadCount(workers);
+        QtConcurrent::blockingMap(&pool, works, work);
+    }
+    for (const InputWork& item : works)
+        report.failures += item.report.failures;
+    for (const InputWork& item : works)
+        report.notices += item.report.notices;
+    return made;
+}
+
+} // namespace tarvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_report.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tarvo
+{
+
+// How many inputs are worked on at once: as asked for when 1 or more, otherwise one per
+// core. The only place that decides it.
+int workerCount(int requested);
+
+// One input as its chain of tool runs sees it.
+struct InputWork {
+    int index = 0;       // position among the job's inputs
+    QString input;       // the input's full path
+    QString folder;      // a temporary folder of its own, ending in "/"
+    JobContext context;  // the job's, with this input's time bound
+    double seconds = -1; // the input's media length, -1 when unknown
+    JobReport report;    // what this input's chain failed at
+};
+
+// The chain of one input: true when the input got its output.
+using InputChain = std::function<bool(InputWork&)>;
+
+struct PerInputOptions {
+    QString statusText = QStringLiteral("Работаю с файлом: "); // followed by the input
+    // Seconds added to each input's media length for its tool time bound (a picture
+    // becomes a clip of that many seconds).
+    double extraSeconds = 0;
+    // Progress shown as the inputs finish, counted after this many earlier steps out of
+    // `progressTotal` (0: the number of inputs).
+    int progressBase = 0;
+    int progressTotal = 0;
+};
+
+// Runs the chain of every input on one bounded pool (workerCount(context.workers())
+// at once; 1 means strictly one after another, in order). An input that is not a
+// regular readable file is refused without running its chain. Each input gets its own
+// temporary folder, so no two share a file name. Progress is Status(text, finished, n),
+// never going backwards, its text naming an input being worked on. Failures are added to
+// `report` in input order. After cancel nothing new starts (the runner has killed every
+// running tool). Returns for each input whether its chain succeeded.
+QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringList& inputs,
+                        const InputChain& chain, const PerInputOptions& options = {});
+
+} // namespace tarvo

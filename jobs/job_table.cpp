@@ -1,0 +1,27 @@
+#include "jobs/job_table.h"
+
+#include "jobs/jingle/jingle.h"
+#include "jobs/join_mp3/join_mp3.h"
+
+namespace tarvo
+{
+
+const QList<JobDefinition>& jobTable()
+{
+    static const QList<JobDefinition> table{
+        joinMp3Job(),
+        jingleJob(),
+    };
+    return table;
+}
+
+const JobDefinition* findJob(const QString& command)
+{
+    for (const JobDefinition& job : jobTable()) {
+        if (job.command == command)
+            return &job;
+    }
+    return nullptr;
+}
+
+} // namespace tarvo

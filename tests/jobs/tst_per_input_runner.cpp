@@ -1,0 +1,158 @@
+#include "jobs/common/mp3_form.h"
+#include "jobs/engine/per_input_runner.h"
+#include "jobs/engine/staged_output.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+
+using namespace tarvo;
+
+class TestPerInputRunner : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+
+    QString src(const QString& name) const { return QDir(m_src).filePath(name); }
+
+    // Each input to the common form under <out>/<index>.mp3, staged.
+    static bool convert(InputWork& work, const QString& outputDir)
+    {
+        StagedOutput output(QDir(outputDir).filePath(QString::number(work.index) + ".mp3"));
+        return output.open() &&
+               runStep(work.context, work.report, work.input,
+                       commonMp3Step(work.input, output.path())) &&
+               !work.context.cancelled() && output.commit();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir root(m_root.path());
+        QVERIFY(root.mkdir("src") && root.mkdir("out"));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        QVERIFY(!test::makeTone(src("a.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeTone(src("b.wav"), 1, 48000, 2).isEmpty());
+        QVERIFY(!test::makeText(src("bad.mp3")).isEmpty());
+        QVERIFY(QDir(m_src).mkdir("folder.mp3"));
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : test::entries(m_out))
+            QFile::remove(QDir(m_out).filePath(name));
+    }
+
+    void resultsInInputOrder_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one after another") << 1;
+        QTest::newRow("four at once") << 4;
+    }
+    void resultsInInputOrder()
+    {
+        QFETCH(int, workers);
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingRunner runner;
+        test::RecordingProgress progress;
+        JobContext context(runner, progress, temp, workers);
+        const QStringList inputs{src("a.wav"), src("bad.mp3"), src("b.wav"), src("folder.mp3"),
+                                 src("a.wav")};
+        JobReport report;
+        QStringList folders;
+        QMutex lock;
+        const QList<bool> made = runPerInput(context, report, inputs, [&](InputWork& work) {
+            {
+                const QMutexLocker locker(&lock);
+                folders << work.folder;
+            }
+            return convert(work, m_out);
+        });
+
+        QCOMPARE(made, QList<bool>({true, false, true, false, true}));
+        QCOMPARE(report.failures.size(), 2);
+        QCOMPARE(report.failures.at(0).input, src("bad.mp3"));
+        QCOMPARE(report.failures.at(0).step, step::Convert);
+        QCOMPARE(report.failures.at(1).input, src("folder.mp3"));
+        QCOMPARE(report.failures.at(1).step, step::Check);
+        QCOMPARE(test::entries(m_out), QStringList({"0.mp3", "2.mp3", "4.mp3"}));
+        // The folder was refused before any tool saw it.
+        for (const ToolRun& run : runner.runs())
+            QVERIFY(!run.arguments.contains(src("folder.mp3")));
+        // Every input that ran had a folder of its own.
+        folders.removeDuplicates();
+        QCOMPARE(folders.size(), 4);
+
+        // The bar counts finished inputs and never goes back; the text names an input.
+        int position = 0;
+        for (const test::StatusCall& call : progress.calls()) {
+            QCOMPARE(call.max, 5);
+            QVERIFY(call.progress >= position);
+            position = call.progress;
+            QVERIFY(call.text.startsWith("Работаю с файлом: " + m_src));
+        }
+        QCOMPARE(position, 5);
+    }
+
+    // Cancel while every worker runs a tool: all are killed at once, nothing new starts
+    // and no output gets its final name.
+    void cancelKillsEveryRunningTool()
+    {
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingRunner runner;
+        std::atomic_int started{0};
+        runner.beforeRun = [&](const QString& program, const QStringList&) {
+            if (program == QLatin1String("ffmpeg"))
+                ++started;
+        };
+        NullProgress progress;
+        JobContext context(runner, progress, temp, 2);
+        JobReport report;
+        const QStringList inputs(4, src("a.wav"));
+        QFuture<QList<bool>> running = QtConcurrent::run([&] {
+            return runPerInput(context, report, inputs, [&](InputWork& work) {
+                StagedOutput output(QDir(m_out).filePath(QString::number(work.index) + ".mp3"));
+                // An hour of silence: far longer than the test waits.
+                return output.open() &&
+                       runStep(work.context, work.report, work.input,
+                               {Tool::Ffmpeg,
+                                {"-f", "lavfi", "-i", "anullsrc", "-t", "3600", "-f", "mp3",
+                                 output.path(), "-y"},
+                                step::Convert,
+                                output.path()}) &&
+                       !work.context.cancelled() && output.commit();
+            });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(test::entries(m_out).size(), 2, 20000);
+        runner.cancel();
+        running.waitForFinished();
+
+        QCOMPARE(running.result(), QList<bool>(4, false));
+        QVERIFY(report.failures.isEmpty());
+        QCOMPARE(started.load(), 2);
+        for (const ToolRun& run : runner.runsOf("ffmpeg"))
+            QVERIFY(run.cancelled);
+        QCOMPARE(test::entries(m_out), QStringList());
+    }
+
+    void workerCountIsDecidedOnce()
+    {
+        QCOMPARE(workerCount(1), 1);
+        QCOMPARE(workerCount(3), 3);
+        QCOMPARE(workerCount(0), std::max(1, QThread::idealThreadCount()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPerInputRunner)
+#include "tst_per_input_runner.moc"

@@ -1,5 +1,6 @@
 #include "services/session.h"
 #include "ui/dialogs.h"
+#include "ui/qt_translation.h"
 #include "ui/unit1.h"
 
 #include <QApplication>
@@ -40,7 +41,10 @@ int main(int argc, char* argv[])
 
     // Only the name: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("tarvo-tool"));
+    // Ties the window to the menu entry, so the desktop shows its name and icon.
+    QApplication::setDesktopFileName(QStringLiteral("tarvo-tool"));
     QApplication app(argc, argv);
+    tarvo::installQtRussian(app);
 
     tarvo::Session session(environment);
     tarvo::QtDialogs dialogs;

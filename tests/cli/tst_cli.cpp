@@ -231,6 +231,32 @@ private slots:
         QCOMPARE(journal.at(4), m_src + "/b.mp3");
     }
 
+    // One after another or side by side, the same files come out.
+    void jobsOneGivesTheSameFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("join") << QStringList{"join", "--pause",    "0.5",        "--out-dir",
+                                             "@out", "@src/a.wav", "@src/b.mp3", "@src/jingle.wav"};
+        QTest::newRow("jingle") << QStringList{"jingle",    "--jingle", "@src/jingle.wav",
+                                               "--out-dir", "@out",     "@src/a.wav",
+                                               "@src/b.mp3"};
+    }
+    void jobsOneGivesTheSameFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QList<QByteArray> made[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            const Result result =
+                run(pass == 0 ? arguments + QStringList{"--jobs", "1"} : arguments);
+            QCOMPARE(result.exitCode, 0);
+            for (const QString& file : result.out.split('\n', Qt::SkipEmptyParts))
+                made[pass] << test::readAll(file);
+            cleanup();
+        }
+        QVERIFY(!made[0].isEmpty());
+        QCOMPARE(made[0], made[1]);
+    }
+
     // A terminated run stops its tool, cleans up and says so with status 130.
     void interruptStopsTheJob()
     {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tarvo;
 
@@ -21,14 +22,14 @@ class TestJingle : public QObject
     QString m_out;
 
     JobReport runJingle(const JingleOptions& options, test::RecordingRunner& runner,
-                        QString* temp = nullptr)
+                        QString* temp = nullptr, int workers = 0)
     {
         AppTemp appTemp(test::environmentWithTemp(m_root.path()));
         if (temp)
             *temp = appTemp.GetAppTemp();
         test::RecordingProgress progress;
         return runJob([&](JobContext& context) { return Jingle_Convert(options, context); }, runner,
-                      progress, appTemp);
+                      progress, appTemp, workers);
     }
 
     QString src(const QString& name) const { return QDir(m_src).filePath(name); }
@@ -45,6 +46,12 @@ private slots:
         QVERIFY(!test::makeTone(src("ad.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(!test::makeTone(src("promo.mp3"), 2, 48000, 2).isEmpty());
         QVERIFY(!test::makeText(src("broken.mp3")).isEmpty());
+        QVERIFY(QDir(m_src).mkpath("one") && QDir(m_src).mkpath("two"));
+        QVERIFY(!test::makeTone(src("one/ad.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeTone(src("two/ad.wav"), 2, 44100, 1).isEmpty());
+        QCOMPARE(::mkfifo(QFile::encodeName(src("pipe.mp3")).constData(), 0600), 0);
+        QVERIFY(QDir(m_src).mkdir("folder.mp3"));
+        QVERIFY(QFile::link(src("nowhere.mp3"), src("dangling.mp3")));
     }
 
     void cleanup()
@@ -107,9 +114,65 @@ private slots:
         const JobReport report = runJingle(options, runner);
         QCOMPARE(report.failures.size(), 1);
         QCOMPARE(report.failures.first().input, src("broken.mp3"));
-        QCOMPARE(runner.runs().size(), 1);
+        QCOMPARE(runner.runsOf("ffmpeg").size(), 1);
+        QVERIFY(runner.runsOf("mp3gain").isEmpty());
         QCOMPARE(test::entries(m_out), QStringList());
         QCOMPARE(describeReport(report).status, QStringLiteral("Готово: 0 из 1"));
+    }
+
+    // A named pipe would hold the probe and ffmpeg forever: such inputs are refused
+    // before any tool opens them, and the other commercials go on.
+    void inputsThatAreNotFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named pipe") << "pipe.mp3";
+        QTest::newRow("folder") << "folder.mp3";
+        QTest::newRow("dangling link") << "dangling.mp3";
+    }
+    void inputsThatAreNotFilesAreRefused()
+    {
+        QFETCH(QString, name);
+        JingleOptions options;
+        options.jingleFile = src("jingle.wav");
+        options.outputDir = m_out;
+        options.commercials = QStringList{src(name), src("ad.wav")};
+        test::RecordingRunner runner;
+        const JobReport report = runJingle(options, runner);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, src(name));
+        QCOMPARE(report.failures.first().step, step::Check);
+        QVERIFY(!report.failures.first().words.isEmpty());
+        QVERIFY(describeReport(report).text.contains(name));
+        for (const ToolRun& run : runner.runs())
+            QVERIFY(!run.arguments.contains(src(name)));
+        QCOMPARE(test::entries(m_out), QStringList{"jingle_ad.wav_.mp3"});
+    }
+
+    // Two commercials of one name from different folders work side by side in folders of
+    // their own; the later one in the list gives the output, as one after another.
+    void sameNameCommercials_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one after another") << 1;
+        QTest::newRow("side by side") << 4;
+    }
+    void sameNameCommercials()
+    {
+        QFETCH(int, workers);
+        JingleOptions options;
+        options.jingleFile = src("jingle.wav");
+        options.outputDir = m_out;
+        options.commercials = QStringList{src("one/ad.wav"), src("two/ad.wav")};
+        test::RecordingRunner runner;
+        const JobReport report = runJingle(options, runner, nullptr, workers);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
+        QCOMPARE(report.done, 2);
+        QCOMPARE(report.files, QStringList{QDir(m_out).filePath("jingle_ad.wav_.mp3")});
+        const double seconds = test::duration(report.files.first()); // jingle 1 s + 2 s
+        QVERIFY2(seconds > 2.95 && seconds < 3.15, qPrintable(QString::number(seconds)));
+        QCOMPARE(report.notices.size(), 1);
+        QVERIFY(report.notices.first().contains(src("one/ad.wav")));
+        QVERIFY(describeReport(report).note.contains(src("two/ad.wav")));
     }
 
     void inputChecks_data()

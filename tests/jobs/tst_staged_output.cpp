@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("250 bytes of Cyrillic") << cyrillic + ".mp3"
                                                << ".mp3";
         QTest::newRow("255 bytes, cut inside a two-byte letter")
-            << "a" + cyrillic + QString::fromUtf8("Жd") + ".mp3"
+            << "ab" + cyrillic + QString::fromUtf8("Жd") + ".mp3"
             << ".mp3";
         QTest::newRow("four-byte characters") << "x" + repeated(QString::fromUtf8("🎵"), 62) + ".mp4"
                                               << ".mp4";

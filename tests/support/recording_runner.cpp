@@ -4,7 +4,7 @@ namespace tarvo::test
 {
 
 ToolRun RecordingRunner::run(const QString& program, const QStringList& arguments,
-                             RunOptions options)
+                             RunOptions options, int timeoutMs)
 {
     if (beforeRun)
         beforeRun(program, arguments);
@@ -12,7 +12,7 @@ ToolRun RecordingRunner::run(const QString& program, const QStringList& argument
     result.program = program;
     result.arguments = arguments;
     if (!(fake && fake(program, arguments, result)))
-        result = ToolRunner::run(program, arguments, options);
+        result = ToolRunner::run(program, arguments, options, timeoutMs);
     QMutexLocker lock(&m_mutex);
     m_runs << result;
     return result;

@@ -15,7 +15,7 @@ class RecordingRunner : public ToolRunner
 {
 public:
     ToolRun run(const QString& program, const QStringList& arguments,
-                RunOptions options = NoRunOptions) override;
+                RunOptions options = NoRunOptions, int timeoutMs = 0) override;
 
     QList<ToolRun> runs() const;
     // Runs of one program, in order.

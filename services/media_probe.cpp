@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <cmath>
+#include <limits>
+
 namespace tarvo
 {
 
@@ -92,6 +95,32 @@ bool isActualBitrate(const QString& FileName)
 {
     ToolRunner runner;
     return isActualBitrate(FileName, runner);
+}
+
+double GetMediaSeconds(const QString& path, ToolRunner& runner)
+{
+    // A name starting with "-" would be read as an option.
+    const QString target = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+    const ToolRun run = runner.run(QStringLiteral("mediainfo"),
+                                   {QStringLiteral("--Inform=General;%Duration%"), target},
+                                   NoRunOptions, mediaProbeTimeBoundMs);
+    if (!run.ok())
+        return -1;
+    // Milliseconds, sometimes with a fraction ("2037.500"); nothing for a non-media file.
+    bool number = false;
+    const double milliseconds = run.output.trimmed().toDouble(&number);
+    if (!number || !std::isfinite(milliseconds) || milliseconds < 0)
+        return -1;
+    return milliseconds / 1000.0;
+}
+
+int toolTimeBoundMs(double mediaSeconds)
+{
+    if (!(mediaSeconds >= 0)) // negative or NaN: unknown
+        return 10 * 60 * 1000;
+    const double bound = std::round(60 * 1000.0 + 10 * 1000.0 * mediaSeconds);
+    return bound >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                            : int(bound);
 }
 
 bool IsImage(const QString& Ext)

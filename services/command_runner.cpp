@@ -1,9 +1,12 @@
 #include "services/command_runner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tarvo
 {
@@ -37,10 +40,19 @@ QString ToolRun::diagnostics(int maxLines) const
     if (lines.size() > maxLines)
         lines = lines.mid(lines.size() - maxLines);
     QString text = lines.join(QLatin1Char('\n'));
-    if (crashed)
+    if (timedOut) {
+        // Whole seconds as a rule; a bound with a fraction shows its tenths.
+        const QString bound = timeoutMs % 1000 == 0
+                                  ? QString::number(timeoutMs / 1000)
+                                  : QString::number(timeoutMs / 1000.0, 'f', 1)
+                                        .replace(QLatin1Char('.'), QLatin1Char(','));
+        text.prepend(
+            QStringLiteral("%1 не завершилась за %2 с и остановлена\n").arg(program, bound));
+    } else if (crashed) {
         text.prepend(QStringLiteral("%1 аварийно завершилась\n").arg(program));
-    else if (exitCode != 0)
+    } else if (exitCode != 0) {
         text.prepend(QStringLiteral("%1: код завершения %2\n").arg(program).arg(exitCode));
+    }
     return text.trimmed();
 }
 
@@ -78,11 +90,12 @@ ToolRunner::ToolRunner() : m_environment(QProcessEnvironment::systemEnvironment(
 ToolRunner::~ToolRunner() = default;
 
 ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, RunOptions options,
-                        int)
+                        int timeoutMs)
 {
     ToolRun result;
     result.program = program;
     result.arguments = arguments;
+    result.timeoutMs = std::max(timeoutMs, 0);
     result.resolved = findProgram(program, m_environment);
     if (result.resolved.isEmpty() || m_cancelled) {
         result.cancelled = m_cancelled;
@@ -109,6 +122,8 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
     if (!process.waitForStarted(-1))
         return result;
     result.started = true;
+    QElapsedTimer clock;
+    clock.start();
 
     QByteArray out;
     QByteArray err;
@@ -124,12 +139,19 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
             result.cancelled = true;
             break;
         }
+        if (result.timeoutMs > 0 && clock.elapsed() >= result.timeoutMs) {
+            process.kill();
+            process.waitForFinished(-1);
+            result.timedOut = true;
+            break;
+        }
     }
     out += process.readAllStandardOutput();
     err += process.readAllStandardError();
     result.output = QString::fromUtf8(out);
     result.errorOutput = QString::fromUtf8(err);
-    result.crashed = !result.cancelled && process.exitStatus() == QProcess::CrashExit;
+    result.crashed =
+        !result.cancelled && !result.timedOut && process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     return result;
 }

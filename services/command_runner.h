@@ -20,12 +20,14 @@ struct ToolRun {
     bool started = false;
     bool crashed = false;
     bool cancelled = false;
+    bool timedOut = false; // killed when its time bound ran out
+    int timeoutMs = 0;     // the bound it ran with; 0 = none
     int exitCode = -1;
     QString output;      // standard output
     QString errorOutput; // standard error
 
     // Started, ran to its end, exit status 0.
-    bool ok() const { return started && !crashed && !cancelled && exitCode == 0; }
+    bool ok() const { return started && !crashed && !cancelled && !timedOut && exitCode == 0; }
     // The tool's own words for a report: the last non-empty lines of stderr,
     // or a sentence of ours when it never ran.
     QString diagnostics(int maxLines = 6) const;
@@ -41,6 +43,7 @@ public:
     ToolRunner(const ToolRunner&) = delete;
     ToolRunner& operator=(const ToolRunner&) = delete;
 
+    // timeoutMs > 0 bounds the run: past it the tool is killed and the run is timedOut.
     virtual ToolRun run(const QString& program, const QStringList& arguments,
                         RunOptions options = NoRunOptions, int timeoutMs = 0);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -22,33 +23,44 @@ QString joinPath(const QString& a, const QString& b);
 // that cannot be removed. Returns true when nothing is left.
 bool removeTree(const QString& path);
 
-// The run's private temporary folder "<system temp>/tarvo-tool-<postfix>/". The name is
-// claimed exclusively at creation, so two runs never share one.
+// The run's private temporary folder "<system temp>/tarvo-tool-<postfix>/", mode 0700.
+// Only a folder this object has just made with an exclusive mkdir is ever handed out:
+// once removed, its path is made anew the same way, and when something else stands
+// there (another user may plant a link in the gap) a fresh name is drawn instead.
+// Thread-safe.
 class AppTemp
 {
 public:
     explicit AppTemp(
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+    AppTemp(const AppTemp&) = delete;
+    AppTemp& operator=(const AppTemp&) = delete;
 
     // Draws postfixes until one names a folder that did not exist, and creates it.
     // False when the system temporary folder cannot hold one.
     bool claim();
 
-    const QString& postfix() const { return m_postfix; }
+    QString postfix() const;
 
-    // The folder path ending in "/"; the folder is created when missing. Empty when it
-    // cannot be created.
+    // The folder path ending in "/"; the folder is made (see above) when this run has
+    // none. Empty when none can be made.
     QString GetAppTemp();
 
-    // Removes the folder with everything in it; links inside are never followed.
+    // Removes the folder with everything in it; links are never followed. Whatever
+    // stands at the path when it is not the folder this run made is left alone.
     void ClearAppTemp();
 
     // The path, whether or not it exists.
     QString path() const;
 
 private:
+    bool claimLocked();
+    QString pathLocked() const;
+
+    mutable QMutex m_mutex;
     QString m_base;
     QString m_postfix;
+    bool m_made = false; // the folder at the path is the one we made and still ours
 };
 
 } // namespace tarvo

@@ -1,10 +1,14 @@
 #include "services/media_probe.h"
 
 #include "services/command_runner.h"
+#include "services/tools.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
+
+#include <cmath>
+#include <limits>
 
 namespace tarvo
 {
@@ -45,7 +49,8 @@ QList<ReportSection> parseReport(const QString& report)
 
 QString GetMediaInfo(const QString& FileName, ToolRunner& runner)
 {
-    return runner.run(QStringLiteral("mediainfo"), {FileName}).output;
+    return runner.run(programName(Tool::Mediainfo), {FileName}, NoRunOptions, mediaProbeTimeBoundMs)
+        .output;
 }
 
 QString GetMediaInfo(const QString& FileName)
@@ -94,22 +99,38 @@ bool isActualBitrate(const QString& FileName)
     return isActualBitrate(FileName, runner);
 }
 
+double GetMediaSeconds(const QString& path, ToolRunner& runner)
+{
+    // A name starting with "-" would be read as an option.
+    const QString target = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+    const ToolRun run = runner.run(QStringLiteral("mediainfo"),
+                                   {QStringLiteral("--Inform=General;%Duration%"), target},
+                                   NoRunOptions, mediaProbeTimeBoundMs);
+    if (!run.ok())
+        return -1;
+    // Milliseconds, sometimes with a fraction ("2037.500"); nothing for a non-media file.
+    bool number = false;
+    const double milliseconds = run.output.trimmed().toDouble(&number);
+    if (!number || !std::isfinite(milliseconds) || milliseconds < 0)
+        return -1;
+    return milliseconds / 1000.0;
+}
+
+int toolTimeBoundMs(double mediaSeconds)
+{
+    if (!(mediaSeconds >= 0)) // negative or NaN: unknown
+        return 10 * 60 * 1000;
+    const double bound = std::round(60 * 1000.0 + 10 * 1000.0 * mediaSeconds);
+    return bound >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                            : int(bound);
+}
+
 bool IsImage(const QString& Ext)
 {
     static const QStringList images{QStringLiteral(".jpeg"), QStringLiteral(".jpg"),
                                     QStringLiteral(".png"), QStringLiteral(".bmp"),
                                     QStringLiteral(".gif")};
     return images.contains(Ext, Qt::CaseInsensitive);
-}
-
-double GetMediaSeconds(const QString&, ToolRunner&)
-{
-    return -1;
-}
-
-int toolTimeBoundMs(double)
-{
-    return 0;
 }
 
 } // namespace tarvo

@@ -17,13 +17,18 @@ QString GetMediaInfo(const QString& FileName);
 bool isCommonMp3Report(const QString& report);
 
 bool isActualBitrate(const QString& FileName, ToolRunner& runner);
-
-// The media length in seconds, -1 when unknown.
-double GetMediaSeconds(const QString& path, ToolRunner& runner);
-// How long one tool run on media of that length may take: a minute plus ten times
-// the length (ten minutes when the length is unknown).
-int toolTimeBoundMs(double mediaSeconds);
 bool isActualBitrate(const QString& FileName);
+
+// The bound of one probe run: mediainfo reads little of a file, however long it plays.
+inline constexpr int mediaProbeTimeBoundMs = 60 * 1000;
+
+// The playing time of a media file in seconds (mediainfo's general duration), -1 when
+// unknown: not media, no duration, or the probe failed or ran out of time.
+double GetMediaSeconds(const QString& path, ToolRunner& runner);
+
+// A generous bound for a tool working on media of this length: a minute plus ten
+// times the length; ten minutes when the length is unknown (negative).
+int toolTimeBoundMs(double mediaSeconds);
 
 // Still-picture extensions (".jpeg", ".jpg", ".png", ".bmp", ".gif"), any letter case.
 bool IsImage(const QString& Ext);

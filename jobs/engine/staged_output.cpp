@@ -1,17 +1,27 @@
 #include "jobs/engine/staged_output.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvo
 {
 
 namespace
 {
+
+const QString partMark = QStringLiteral(".part");
 
 QString randomToken()
 {
@@ -22,7 +32,76 @@ QString randomToken()
     return token;
 }
 
+qsizetype nameBytes(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// ".<stem>.<pid>.<token>.part.<suffix>", the stem cut short (never inside a character)
+// so the name stays within NAME_MAX bytes.
+QString stagingName(const QString& finalName, const QString& token)
+{
+    const QFileInfo info(finalName);
+    QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString stem = suffix.isEmpty() ? finalName : info.completeBaseName();
+    const QString tail =
+        QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('.') + token + partMark;
+    // A "suffix" too long to leave room is no format extension: keep it with the stem.
+    if (nameBytes(QLatin1Char('.') + tail + suffix) > NAME_MAX) {
+        stem = finalName;
+        suffix.clear();
+    }
+    const qsizetype budget = NAME_MAX - nameBytes(QLatin1Char('.') + tail + suffix);
+    while (!stem.isEmpty() && nameBytes(stem) > budget) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return QLatin1Char('.') + stem + tail + suffix;
+}
+
+bool processIsGone(qint64 pid)
+{
+    return pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Sweeps each folder once per run: a stale file cannot appear later, as every process
+// that could leave one is either us or was already gone.
+void sweepOnce(const QString& folder)
+{
+    static QMutex mutex;
+    static QSet<QString> swept;
+    {
+        QMutexLocker lock(&mutex);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
+    removeStaleStagingFiles(folder);
+}
+
 } // namespace
+
+int removeStaleStagingFiles(const QString& folder)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\..*\\.([1-9][0-9]{0,9})\\.[A-Za-z0-9]{6}\\.part(\\.[^.]+)?$"));
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = form.match(name);
+        if (!match.hasMatch() || !processIsGone(match.captured(1).toLongLong()))
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 StagedOutput::StagedOutput(const QString& finalPath)
     : m_finalPath(QFileInfo(finalPath).absoluteFilePath())
@@ -38,14 +117,10 @@ StagedOutput::~StagedOutput()
 bool StagedOutput::open(QString* error)
 {
     const QFileInfo info(m_finalPath);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    sweepOnce(info.absolutePath());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name =
-            QLatin1Char('.') + stem + QLatin1Char('.') + randomToken() + QStringLiteral(".part");
-        if (!suffix.isEmpty())
-            name += QLatin1Char('.') + suffix;
-        const QString candidate = info.absolutePath() + QLatin1Char('/') + name;
+        const QString candidate =
+            info.absolutePath() + QLatin1Char('/') + stagingName(info.fileName(), randomToken());
         // NewOnly: never take over a file that exists; permissions follow the umask
         // like any file the tools would make.
         QFile file(candidate);

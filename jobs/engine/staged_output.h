@@ -8,7 +8,9 @@ namespace tarvo
 // An output written under a hidden temporary name in its own folder and moved to its
 // final name only once complete, so a failed or stopped job never leaves half a file
 // under that name. The temporary name keeps the real extension last (ffmpeg picks the
-// format from it): "/out/.name.k3Xa9Q.part.mp3" for "/out/name.mp3".
+// format from it) and names the process that writes it:
+// "/out/.name.<pid>.k3Xa9Q.part.mp3" for "/out/name.mp3". When the final name is near
+// the file-name limit, the "name" part is shortened so the temporary name still fits.
 class StagedOutput
 {
 public:
@@ -17,7 +19,9 @@ public:
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
 
-    // Claims a fresh temporary file beside the final path (never an existing one).
+    // Claims a fresh temporary file beside the final path (never an existing one). The
+    // first time in a folder it first removes what stopped runs left there
+    // (removeStaleStagingFiles).
     bool open(QString* error = nullptr);
 
     const QString& path() const { return m_path; }
@@ -35,5 +39,11 @@ private:
     QString m_path;
     bool m_committed = false;
 };
+
+// Removes the temporary files of the form above left in a folder by processes that are
+// no longer running (a job killed outright). Only regular files of ours whose name has
+// exactly that form are touched; a file of a live process is kept. Returns how many
+// were removed.
+int removeStaleStagingFiles(const QString& folder);
 
 } // namespace tarvo

@@ -70,7 +70,7 @@ private slots:
         {
             StagedOutput output(final);
             QVERIFY(output.open());
-            QVERIFY(QRegularExpression("^\\.result\\.\\w{6}\\.part\\.mp3$")
+            QVERIFY(QRegularExpression("^\\.result\\.[0-9]+\\.\\w{6}\\.part\\.mp3$")
                         .match(QFileInfo(output.path()).fileName())
                         .hasMatch());
             QCOMPARE(QFileInfo(output.path()).absolutePath(), m_out);

@@ -73,6 +73,33 @@ private slots:
                                 "/m/a.wav: Invalid data found when processing input"));
     }
 
+    void diagnosticsOfATimedOutRun_data()
+    {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds") << 90000
+                                       << "ffmpeg не завершилась за 90 с и остановлена\n"
+                                          "frame=  10\nframe=  20";
+        QTest::newRow("fraction") << 1500
+                                  << "ffmpeg не завершилась за 1,5 с и остановлена\n"
+                                     "frame=  10\nframe=  20";
+    }
+    void diagnosticsOfATimedOutRun()
+    {
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, text);
+        ToolRun run;
+        run.program = QStringLiteral("ffmpeg");
+        run.resolved = QStringLiteral("/usr/bin/ffmpeg");
+        run.started = true;
+        run.timedOut = true;
+        run.timeoutMs = timeoutMs;
+        run.exitCode = 9;
+        run.errorOutput = QStringLiteral("frame=  10\rframe=  20\r");
+        QVERIFY(!run.ok());
+        QCOMPARE(run.diagnostics(), text);
+    }
+
     // No shell: every argument reaches the tool as one, byte for byte.
     void argumentsReachToolUnchanged()
     {
@@ -113,6 +140,29 @@ private slots:
         ToolRunner runner;
         runner.setEnvironment(environment);
         QCOMPARE(runner.run(QStringLiteral("fake-tool"), {}).output, QStringLiteral("from-fake\n"));
+    }
+
+    // A tool that outlives its bound is killed and reported; one within it is not.
+    void timeBoundKillsAHangingTool()
+    {
+        ToolRunner runner;
+        QElapsedTimer timer;
+        timer.start();
+        const ToolRun hanging =
+            runner.run(QStringLiteral("sh"),
+                       {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, NoRunOptions, 200);
+        QVERIFY(hanging.started);
+        QVERIFY(hanging.timedOut);
+        QVERIFY(!hanging.cancelled && !hanging.crashed);
+        QVERIFY(!hanging.ok());
+        QVERIFY(hanging.diagnostics().startsWith(
+            QStringLiteral("sh не завершилась за 0,2 с и остановлена")));
+        QVERIFY(timer.elapsed() < 10000);
+
+        const ToolRun quick = runner.run(QStringLiteral("true"), {}, NoRunOptions, 60000);
+        QVERIFY(quick.ok());
+        QVERIFY(!quick.timedOut);
+        QVERIFY(runner.run(QStringLiteral("true"), {}).ok()); // no bound
     }
 
     void cancelKillsRunningTool()

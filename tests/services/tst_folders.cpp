@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace tarvo;
 
 namespace
@@ -23,6 +26,21 @@ void touch(const QString& path)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
+}
+
+// "" when the path is a real folder of ours that only we may enter, else what it is.
+QString privacyFault(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "missing";
+    if (!S_ISDIR(info.st_mode))
+        return "not a real folder";
+    if (info.st_uid != ::geteuid())
+        return "owned by someone else";
+    if ((info.st_mode & 0777) != 0700)
+        return "mode " + QString::number(info.st_mode & 0777, 8);
+    return {};
 }
 } // namespace
 
@@ -116,6 +134,67 @@ private slots:
         // Clearing a folder that is not there leaves none behind.
         temp.ClearAppTemp();
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Made closed to others whatever the umask says, and so again after a clear.
+    void folderIsPrivate()
+    {
+        QTemporaryDir base;
+        AppTemp temp(environmentWith({"TEMP=" + base.path()}));
+        const mode_t previous = ::umask(0);
+        const QString first = temp.GetAppTemp();
+        temp.ClearAppTemp();
+        const QString again = temp.GetAppTemp();
+        ::umask(previous);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(again, first); // nothing stood in the way, so the same path
+        QCOMPARE(privacyFault(again), QString());
+        temp.ClearAppTemp();
+    }
+
+    // Between two jobs the folder is gone for a moment; whatever another user plants at
+    // its path then is neither followed, nor used, nor removed.
+    void plantedPathIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a folder") << "folder link";
+        QTest::newRow("dangling link") << "dangling link";
+        QTest::newRow("open folder") << "open folder";
+    }
+    void plantedPathIsNeverFollowed()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir base;
+        QTemporaryDir outside;
+        touch(outside.filePath("precious.mp3"));
+        AppTemp temp(environmentWith({"TEMP=" + base.path()}));
+        const QString folder = temp.GetAppTemp();
+        touch(folder + "track0.mp3");
+        temp.ClearAppTemp(); // the next job starts
+
+        const QString at = folder.chopped(1);
+        const QString target = outside.filePath("made-through-link");
+        if (planted == "folder link")
+            QVERIFY(QFile::link(outside.path(), at));
+        else if (planted == "dangling link")
+            QVERIFY(QFile::link(target, at));
+        else
+            QVERIFY(QDir().mkdir(at) && QFile::setPermissions(at, QFile::Permissions(0x7777)));
+
+        const QString next = temp.GetAppTemp();
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != folder);
+        QCOMPARE(privacyFault(next), QString());
+        QCOMPARE(temp.GetAppTemp(), next);
+        touch(next + "track0.mp3");
+        temp.ClearAppTemp();
+        temp.ClearAppTemp();
+
+        QVERIFY(!QFileInfo::exists(next));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"precious.mp3"});
+        QCOMPARE(QFileInfo(at).isSymLink(), planted != "open folder");
+        QCOMPARE(QFileInfo(at).isDir(), planted != "dangling link");
     }
 
     void unusableSystemTemp()

@@ -1,9 +1,13 @@
 #include "services/media_probe.h"
 #include "support/media_fixtures.h"
+#include "support/recording_runner.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace tarvo;
 
@@ -49,6 +53,83 @@ private slots:
         QFETCH(bool, common);
         QVERIFY(!name.isEmpty());
         QCOMPARE(tarvo::isActualBitrate(name), common);
+    }
+
+    // The real tool on made media: a known length, and nothing for what is not media.
+    void mediaSeconds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("seconds");
+        const QString d = m_dir.path() + QLatin1Char('/');
+        QTest::newRow("2 s wav") << test::makeTone(d + "two.wav", 2, 44100, 1) << 2.0;
+        QTest::newRow("2 s mp3") << test::makeTone(d + "two.mp3", 2, 44100, 1) << 2.0;
+        QFile text(d + "words.mp3");
+        text.open(QIODevice::WriteOnly);
+        text.write("not a sound\n");
+        text.close();
+        QTest::newRow("text named .mp3") << text.fileName() << -1.0;
+        QTest::newRow("missing file") << d + "missing.mp3" << -1.0;
+    }
+    void mediaSeconds()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, seconds);
+        QVERIFY(!name.isEmpty());
+        test::RecordingRunner runner;
+        const double measured = GetMediaSeconds(name, runner);
+        if (seconds < 0)
+            QCOMPARE(measured, -1.0);
+        else
+            QVERIFY2(std::abs(measured - seconds) < 0.1, qPrintable(QString::number(measured)));
+        QCOMPARE(runner.runs().size(), 1);
+        QCOMPARE(runner.runs().first().timeoutMs, mediaProbeTimeBoundMs);
+    }
+
+    // What mediainfo may answer, and a run that did not end well.
+    void mediaSecondsFromAnswers_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("whole milliseconds") << "2000\n" << true << 2.0;
+        QTest::newRow("fraction") << "2037.500\n" << true << 2.0375;
+        QTest::newRow("empty") << "\n" << true << -1.0;
+        QTest::newRow("not a number") << "n/a\n" << true << -1.0;
+        QTest::newRow("failed or timed out") << "2000\n" << false << -1.0;
+    }
+    void mediaSecondsFromAnswers()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, ok);
+        QFETCH(double, seconds);
+        test::RecordingRunner runner;
+        runner.fake = [&](const QString&, const QStringList&, ToolRun& result) {
+            result.started = true;
+            result.exitCode = 0;
+            result.timedOut = !ok;
+            result.output = output;
+            return true;
+        };
+        QCOMPARE(GetMediaSeconds("/m/a.mp3", runner), seconds);
+    }
+
+    void timeBound_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("bound");
+        QTest::newRow("empty media") << 0.0 << 60000;
+        QTest::newRow("2 s") << 2.0 << 80000;
+        QTest::newRow("fraction") << 2.0375 << 80375;
+        QTest::newRow("an hour") << 3600.0 << 36060000;
+        QTest::newRow("unknown") << -1.0 << 600000;
+        QTest::newRow("not a number") << std::nan("") << 600000;
+        QTest::newRow("beyond int") << 1e9 << std::numeric_limits<int>::max();
+    }
+    void timeBound()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, bound);
+        QCOMPARE(toolTimeBoundMs(seconds), bound);
     }
 
     void isImage_data()

@@ -1,5 +1,5 @@
 #include "tests/ui/window_fixture.h"
-#include "ui/helpunit.h"
+#include "ui/help_window.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // the tab header, the track list and the tool panel.
 #include "ui/edit_widgets.h"
 #include "ui/icons.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

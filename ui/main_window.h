@@ -1,8 +1,8 @@
 #pragma once
 
-#include "settings/app_settings.h"
 #include "services/progress.h"
 #include "services/session.h"
+#include "settings/app_settings.h"
 #include "tracklist/list_commands.h"
 #include "tracklist/path_lists.h"
 

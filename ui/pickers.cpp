@@ -2,7 +2,7 @@
 #include "tracklist/path_lists.h"
 #include "tracklist/search.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // the tab switch and the folder and file pickers.
 #include "jobs/rotation/rotation_plan.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include "build_config.h"
 #include "jobs/engine/job_controller.h"
@@ -8,7 +8,7 @@
 #include "tracklist/key_filters.h"
 #include "ui/dialogs.h"
 #include "ui/edit_widgets.h"
-#include "ui/helpunit.h"
+#include "ui/help_window.h"
 #include "ui/icons.h"
 
 #include <QCheckBox>

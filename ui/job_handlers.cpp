@@ -2,7 +2,7 @@
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
 

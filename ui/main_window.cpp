@@ -1,26 +1,17 @@
+// The main window: its parts put together, handlers wired to the controls, the help button.
 #include "ui/main_window.h"
 
-#include "build_config.h"
 #include "jobs/engine/job_controller.h"
 #include "services/command_runner.h"
-#include "services/tools.h"
-#include "services/version_check.h"
-#include "tracklist/key_filters.h"
-#include "ui/dialogs.h"
-#include "ui/edit_widgets.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -28,11 +19,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace tarvo
 {
@@ -164,146 +152,6 @@ void TForm1::connectHandlers()
     FileList->viewport()->installEventFilter(this);
 }
 
-bool TForm1::FormCreate()
-{
-    if (!m_session.prepare())
-        m_dialogs.information(this,
-                              QStringLiteral("Программа не смогла создать рабочую директорию"));
-    Config_Load();
-
-    ToolRunner runner;
-    runner.setEnvironment(m_session.environment());
-    const QString missing = PacksChecked(runner);
-    if (!missing.isEmpty()) {
-        m_dialogs.information(this, missingPackagesMessage(missing));
-        FormClose();
-        return false;
-    }
-
-    const QString version = QString::fromUtf8(build::Version);
-    setWindowTitle(windowTitle() + QStringLiteral(" - версия ") + version);
-    const QString url = m_session.versionUrl();
-    if (!url.isEmpty()) {
-        const QString newVersion = trimControls(GetActualVersion(url));
-        setWindowTitle(captionAfterVersionCheck(windowTitle(), newVersion, version,
-                                                QString::fromUtf8(build::DownloadPage)));
-    }
-    return true;
-}
-
-void TForm1::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Config_Save();
-    m_session.temp().ClearAppTemp();
-}
-
-AppSettings TForm1::settingsFromControls() const
-{
-    AppSettings settings;
-    settings.joinPause = SplitSEdit->text();
-    settings.joinOutputDir = LabeledExport->text();
-    settings.joinBaseName = LabeledExportFile->text();
-    settings.rotationStep = StepEdit->text();
-    settings.rotationOutputDir = LabeledExportZIP->text();
-    settings.rotationBaseName = LabeledExportZIPfile->text();
-    settings.jingleFile = LabeledJingleFile->text();
-    settings.jingleOutputDir = LabeledJingleExportDir->text();
-    settings.openDialogFiles = m_openDialogFilesFolder;
-    settings.openCommercialDialog = m_openCommercialDialogFolder;
-    settings.openMusicDialog = m_openMusicDialogFolder;
-    settings.joinMp4OutputDir = LabeledExportMP4->text();
-    settings.joinMp4BaseName = LabeledExportFileMP4->text();
-    settings.convertOutputDir = LabeledDirectoryConvert->text();
-    settings.convertImageSeconds = TimeFrameImageConvertor->text();
-    return settings;
-}
-
-void TForm1::applySettings(const AppSettings& settings)
-{
-    SplitSEdit->setText(settings.joinPause);
-    LabeledExport->setText(settings.joinOutputDir);
-    LabeledExportFile->setText(settings.joinBaseName);
-    StepEdit->setText(settings.rotationStep);
-    LabeledExportZIP->setText(settings.rotationOutputDir);
-    LabeledExportZIPfile->setText(settings.rotationBaseName);
-    LabeledJingleFile->setText(settings.jingleFile);
-    LabeledJingleExportDir->setText(settings.jingleOutputDir);
-    m_openDialogFilesFolder = settings.openDialogFiles;
-    m_openCommercialDialogFolder = settings.openCommercialDialog;
-    m_openMusicDialogFolder = settings.openMusicDialog;
-    LabeledExportMP4->setText(settings.joinMp4OutputDir);
-    LabeledExportFileMP4->setText(settings.joinMp4BaseName);
-    LabeledDirectoryConvert->setText(settings.convertOutputDir);
-    TimeFrameImageConvertor->setText(settings.convertImageSeconds);
-}
-
-void TForm1::Config_Load()
-{
-    applySettings(
-        loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), settingsFromControls()));
-}
-
-void TForm1::Config_Save()
-{
-    // The user's typed settings would be lost without a word otherwise.
-    QString error;
-    if (!saveAppSettings(m_session.ConfigFile(), settingsFromControls(), &error))
-        m_dialogs.failure(
-            this, QStringLiteral("Не удалось сохранить настройки: ") + m_session.ConfigFile(),
-            error);
-}
-
-void TForm1::Status(const QString& Info, int Progress, int Max)
-{
-    if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, Info, Progress, Max] { applyStatus(Info, Progress, Max); },
-            Qt::QueuedConnection);
-        return;
-    }
-    applyStatus(Info, Progress, Max);
-}
-
-void TForm1::applyStatus(const QString& Info, int Progress, int Max)
-{
-    m_statusLabel->setText(Info);
-    if (Max >= 0)
-        m_progressMax = Max;
-    if (Progress >= 0)
-        m_progressPosition = Progress;
-    // A bar with maximum 0 would show Qt's busy animation; it is meant to be empty.
-    if (m_progressMax <= 0) {
-        ProgressBar->setRange(0, 1);
-        ProgressBar->setValue(0);
-    } else {
-        ProgressBar->setRange(0, m_progressMax);
-        ProgressBar->setValue(std::clamp(m_progressPosition, 0, m_progressMax));
-    }
-}
-
-QString TForm1::statusText() const
-{
-    return m_statusLabel->text();
-}
-
-void TForm1::setJobRunning(bool running)
-{
-    m_jobRunning = running;
-    for (QWidget* widget : m_jobLocked)
-        widget->setEnabled(!running);
-    // Ctrl+Tab switches tabs past a disabled tab bar; only enabled tabs take it.
-    for (int tab = 0; tab < PageControl1->count(); ++tab)
-        PageControl1->setTabEnabled(tab, !running || tab == PageControl1->currentIndex());
-    BtnCancel->setEnabled(running);
-    BtnCancel->setVisible(running);
-    placeProgressRow();
-    if (!running && m_closePending)
-        close();
-}
-
 QString TForm1::activeTabCaption() const
 {
     return PageControl1->tabText(PageControl1->currentIndex());
@@ -316,55 +164,6 @@ void TForm1::BtnHealpClick()
     m_helpForm->show();
     m_helpForm->raise();
     m_helpForm->activateWindow();
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    // Removing the temporary folder under a running job would break it: the job is
-    // stopped first (if the user agrees) and the window closes once it has ended.
-    if (m_jobRunning) {
-        event->ignore();
-        if (m_closePending ||
-            m_dialogs.question(this, QStringLiteral("Идёт обработка файлов. Остановить её и "
-                                                    "закрыть программу?"))) {
-            m_closePending = true;
-            emit cancelRequested();
-        }
-        return;
-    }
-    FormClose();
-    event->accept();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == FileList)
-            return FileListKeyDown(key->key());
-        if (watched == LabeledExportFile || watched == LabeledExportZIPfile ||
-            watched == LabeledExportFileMP4)
-            return filterTypedKey(static_cast<QLineEdit*>(watched), key, CharFilter);
-        if (watched == StepEdit || watched == TimeFrameImage || watched == TimeFrameImageConvertor)
-            return filterTypedKey(static_cast<QLineEdit*>(watched), key, DigitFilter);
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == LabeledExportMP4 && SpeedButton5->isEnabled()) {
-            SpeedButton5Click();
-            return true;
-        }
-        if (watched == LabeledDirectoryConvert && SpeedButton6->isEnabled()) {
-            SpeedButton6Click();
-            return true;
-        }
-    } else if (event->type() == QEvent::ToolTip && watched == FileList->viewport()) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), FileListShowHint(),
-                           FileList);
-        return true;
-    } else if (event->type() == QEvent::Resize &&
-               (watched == PageControl1 || watched == PageControl1->tabBar())) {
-        placeProgressRow();
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace tarvo

@@ -209,6 +209,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The tabs of PageControl1, in order.
+    enum Tab { GlueTab, MixerTab, JingleTab, Mp4Tab, ConvertorTab };
+
     // Layout, one part per area of the window.
     void buildTabs();
     QWidget* buildGlueTab();

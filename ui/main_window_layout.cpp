@@ -126,11 +126,11 @@ void TForm1::buildTabs()
 {
     PageControl1 = named(new QTabWidget, "PageControl1");
     PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    TabSheet1 = named(buildGlueTab(), "TabSheet1");
-    TabSheet2 = named(buildMixerTab(), "TabSheet2");
+    TabSheet1 = named(buildJoinTab(), "TabSheet1");
+    TabSheet2 = named(buildRotationTab(), "TabSheet2");
     TabSheet3 = named(buildJingleTab(), "TabSheet3");
-    TabSheet4 = named(buildMp4Tab(), "TabSheet4");
-    TabSheet5 = named(buildConvertorTab(), "TabSheet5");
+    TabSheet4 = named(buildJoinMp4Tab(), "TabSheet4");
+    TabSheet5 = named(buildConverterTab(), "TabSheet5");
     PageControl1->addTab(TabSheet1, QStringLiteral("Склейка"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Архив"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Джингл"));
@@ -139,7 +139,7 @@ void TForm1::buildTabs()
     buildProgressRow();
 }
 
-QWidget* TForm1::buildGlueTab()
+QWidget* TForm1::buildJoinTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox1, "GroupBox1");
@@ -166,11 +166,11 @@ QWidget* TForm1::buildGlueTab()
     return tab;
 }
 
-QWidget* TForm1::buildMixerTab()
+QWidget* TForm1::buildRotationTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox2, "GroupBox2");
-    BtnLoad14 = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad14");
+    BtnLoad14 = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad14");
     BtnLoad12 = loadButton(QStringLiteral("Музыка"), IconRole::Music, "BtnLoad12");
     auto* step = named(new SuffixLineEdit(QStringLiteral("треков")), "StepEdit");
     step->setText(QStringLiteral("5"));
@@ -213,7 +213,7 @@ QWidget* TForm1::buildJingleTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox3, "GroupBox3");
-    BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad_Jingle");
+    BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad_Jingle");
     LabeledJingleFile = edit(QStringLiteral("output"), "LabeledJingleFile");
     SpeedButton4 = pickerButton(IconRole::PickFile, "SpeedButton4");
     LabeledJingleExportDir = edit(QStringLiteral("output"), "LabeledJingleExportDir", 260);
@@ -234,7 +234,7 @@ QWidget* TForm1::buildJingleTab()
     return tab;
 }
 
-QWidget* TForm1::buildMp4Tab()
+QWidget* TForm1::buildJoinMp4Tab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox4, "GroupBox4");
@@ -263,7 +263,7 @@ QWidget* TForm1::buildMp4Tab()
     return tab;
 }
 
-QWidget* TForm1::buildConvertorTab()
+QWidget* TForm1::buildConverterTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox5, "GroupBox5");

@@ -26,7 +26,7 @@ void TForm1::deletePlanEntry()
     if (!usable || step < 1 || source < 0 || source >= list.size())
         return;
     list.removeAt(source);
-    MixerRebuild();
+    rebuildRotationPlan();
     if (FileList->count() > 0)
         FileList->setCurrentRow(std::min(row, FileList->count() - 1));
 }
@@ -51,7 +51,7 @@ void TForm1::Lister_ClearRolics()
     m_lists.RolicList.clear();
 }
 
-bool TForm1::MixerRebuild()
+bool TForm1::rebuildRotationPlan()
 {
     bool usable = false;
     const int step = StepEdit->text().toInt(&usable);
@@ -69,42 +69,42 @@ bool TForm1::MixerRebuild()
 void TForm1::BtnLoad12Click()
 {
     Lister_MusicLoad();
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::BtnLoad14Click()
 {
     Lister_RolicLoad();
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::BtnLoad13Click()
 {
     Lister_ClearMusics();
     Lister_ClearRolics();
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::BtnLoad15Click()
 {
     Lister_ClearMusics();
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::BtnLoad16Click()
 {
     Lister_ClearRolics();
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::StepEditEditingDone()
 {
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 void TForm1::RadioButtonIsRolicChange()
 {
-    MixerRebuild();
+    rebuildRotationPlan();
 }
 
 } // namespace tarvo

@@ -75,8 +75,8 @@ void TForm1::buildToolPanel()
     Glue = toolPage("Glue", {BtnLoad2, BtnLoad3, BtnLoad7, BtnLoad6, BtnLoad8, BtnLoad9},
                     {BtnHealp, BtnLoad10, BtnLoad5, BtnLoad4, BtnLoad11});
 
-    BtnLoad16 =
-        toolButton("BtnLoad16", IconRole::ClearRolics, QStringLiteral("Очистить список роликов"));
+    BtnLoad16 = toolButton("BtnLoad16", IconRole::ClearCommercials,
+                           QStringLiteral("Очистить список роликов"));
     BtnLoad15 =
         toolButton("BtnLoad15", IconRole::ClearMusic, QStringLiteral("Очистить список музыки"));
     BtnHealp1 = toolButton("BtnHealp1", IconRole::Help, help);

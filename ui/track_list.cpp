@@ -23,7 +23,7 @@ void TForm1::PageControl1Change(int index)
 QStringList& TForm1::activeList()
 {
     switch (PageControl1->currentIndex()) {
-    case MixerTab:
+    case RotationTab:
         return m_lists.MixedList;
     case JingleTab:
         return m_lists.JingleList;
@@ -34,7 +34,7 @@ QStringList& TForm1::activeList()
 
 Mirrors TForm1::activeMirrors()
 {
-    if (PageControl1->currentIndex() == MixerTab)
+    if (PageControl1->currentIndex() == RotationTab)
         return Mirrors().add(m_lists.MixedList).add(m_lists.TypesList).add(m_lists.MixedSources);
     return Mirrors().add(activeList());
 }

@@ -99,7 +99,7 @@ bool TForm1::FileListKeyDown(int key)
         return false;
     switch (key) {
     case Qt::Key_Delete:
-        if (PageControl1->currentIndex() == MixerTab)
+        if (PageControl1->currentIndex() == RotationTab)
             deletePlanEntry();
         else
             runCommand(ItemDeleted);

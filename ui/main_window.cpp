@@ -44,6 +44,8 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     buildToolPanel();
 
     auto* central = new QWidget;
+    // Focus order follows the order widgets join their parent: the tool panel goes first.
+    ToolPanel->setParent(central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(6, 6, 6, 0);
     column->setSpacing(6);

@@ -109,14 +109,17 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // Removing the temporary folder under a running job would break it: the job is
     // stopped first (if the user agrees) and the window closes once it has ended.
+    if (m_jobRunning && !m_closePending &&
+        !m_dialogs.question(this, QStringLiteral("Идёт обработка файлов. Остановить её и "
+                                                 "закрыть программу?"))) {
+        event->ignore();
+        return;
+    }
+    // The job may have ended while the question was open; then nothing is left to wait for.
     if (m_jobRunning) {
         event->ignore();
-        if (m_closePending ||
-            m_dialogs.question(this, QStringLiteral("Идёт обработка файлов. Остановить её и "
-                                                    "закрыть программу?"))) {
-            m_closePending = true;
-            emit cancelRequested();
-        }
+        m_closePending = true;
+        emit cancelRequested();
         return;
     }
     FormClose();

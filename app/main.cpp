@@ -1,7 +1,7 @@
 #include "services/session.h"
 #include "ui/dialogs.h"
+#include "ui/main_window.h"
 #include "ui/qt_translation.h"
-#include "ui/unit1.h"
 
 #include <QApplication>
 #include <QFileInfo>

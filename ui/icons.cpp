@@ -54,7 +54,7 @@ QIcon roleIcon(IconRole role)
         return themed("document-open", standard(QStyle::SP_DialogOpenButton));
     case IconRole::Music:
         return themed("audio-x-generic", standard(QStyle::SP_MediaVolume));
-    case IconRole::Rolics:
+    case IconRole::Commercials:
         return themed("document-open", standard(QStyle::SP_DialogOpenButton));
     case IconRole::Folder:
         return themed("folder-open", standard(QStyle::SP_DirOpenIcon));
@@ -88,7 +88,7 @@ QIcon roleIcon(IconRole role)
         return themed("edit-clear-all", standard(QStyle::SP_DialogResetButton));
     case IconRole::ClearMusic:
         return themed("audio-volume-muted", standard(QStyle::SP_MediaVolumeMuted));
-    case IconRole::ClearRolics:
+    case IconRole::ClearCommercials:
         return themed("edit-clear", standard(QStyle::SP_DialogDiscardButton));
     case IconRole::Cancel:
         return themed("process-stop", standard(QStyle::SP_BrowserStop));

@@ -10,7 +10,7 @@ namespace tarvo
 enum class IconRole {
     OpenFiles,
     Music,
-    Rolics,
+    Commercials,
     Folder,
     PickFile,
     Build,
@@ -27,7 +27,7 @@ enum class IconRole {
     Shuffle,
     Clear,
     ClearMusic,
-    ClearRolics,
+    ClearCommercials,
     Cancel,
 };
 

@@ -1,6 +1,6 @@
 #include "services/session.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>

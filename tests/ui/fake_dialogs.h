@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace tarvo
 {
@@ -25,6 +26,8 @@ public:
     QStringList saveAnswers;
     QList<bool> questionAnswers;
     QStringList messages;
+    // Runs while the question is "shown", as events do under a real modal box.
+    std::function<void()> whileAsking;
 
     QStringList openFiles(QWidget*, const QString& title, const QString& startFolder) override
     {
@@ -54,6 +57,8 @@ public:
     bool question(QWidget*, const QString& text) override
     {
         calls.append({QStringLiteral("question"), text, QString()});
+        if (whileAsking)
+            whileAsking();
         return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
     }
 };

@@ -1,5 +1,5 @@
 #include "tests/ui/window_fixture.h"
-#include "ui/helpunit.h"
+#include "ui/help_window.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -55,6 +55,12 @@ void TestMainWindow::tabsAndToolPages()
     QVERIFY(f.window.BtnConvert->font().bold());
     QCOMPARE(f.window.TimeFrameImage->toolTip(),
              QString("Длительность фрагмента с картинкой в итоговом видео"));
+
+    // The tool panel is first in the focus order: a shown window starts with focus there.
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QVERIFY(f.window.focusWidget());
+    QCOMPARE(f.window.focusWidget()->parentWidget(), f.window.Glue);
 }
 
 void TestMainWindow::tabSwitchEmptiesListsKeepsEdits_data()

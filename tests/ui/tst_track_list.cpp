@@ -31,9 +31,9 @@ private slots:
     void loadAppendsAndRechecks();
     void copyAndShuffleRefill();
     void arrowsMoveTheMirroredListOnEveryTab();
-    void mixerPreviewFollowsItsInputs();
-    void mixerUnusableStepKeepsPlan();
-    void mixerDeleteRemovesItsSource();
+    void rotationPreviewFollowsItsInputs();
+    void rotationUnusableStepKeepsPlan();
+    void rotationDeleteRemovesItsSource();
     void jingleLoader();
     void searchWalk();
     void rowCountTooltip();
@@ -176,7 +176,7 @@ void TestTrackList::arrowsMoveTheMirroredListOnEveryTab()
     QCOMPARE(f.window.lists().TypesList, QStringList({"M", "R", "R", "M"}));
 }
 
-void TestTrackList::mixerPreviewFollowsItsInputs()
+void TestTrackList::rotationPreviewFollowsItsInputs()
 {
     WindowFixture f;
     f.window.PageControl1->setCurrentIndex(1);
@@ -211,7 +211,7 @@ void TestTrackList::mixerPreviewFollowsItsInputs()
     QVERIFY(f.window.lists().MixedList.isEmpty());
 }
 
-void TestTrackList::mixerUnusableStepKeepsPlan()
+void TestTrackList::rotationUnusableStepKeepsPlan()
 {
     WindowFixture f;
     f.window.PageControl1->setCurrentIndex(1);
@@ -236,7 +236,7 @@ void TestTrackList::mixerUnusableStepKeepsPlan()
     QCOMPARE(f.rows(), QString("M1 M2 M1 M2 M1 M2 M1 R1"));
 }
 
-void TestTrackList::mixerDeleteRemovesItsSource()
+void TestTrackList::rotationDeleteRemovesItsSource()
 {
     WindowFixture f;
     f.window.PageControl1->setCurrentIndex(1);

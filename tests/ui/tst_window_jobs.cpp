@@ -1,7 +1,7 @@
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -162,6 +162,45 @@ private slots:
         QCOMPARE(w.dialogs.messages, QStringList{message});
         QVERIFY(!w.window.isJobRunning());
         QVERIFY(!QFile::exists(w.session.journalFile()));
+    }
+
+    void closeWhileTheJobEnds_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("yes: closes at once") << true;
+        QTest::newRow("no: nothing stays pending") << false;
+    }
+    // The job ends while "stop and close?" is open: "yes" closes the window at once, "no"
+    // leaves no close waiting for the next job, whose report is then shown as usual.
+    void closeWhileTheJobEnds()
+    {
+        QFETCH(bool, stop);
+        JobWindow w;
+        w.load({test::makeText(w.root.filePath("notes.mp3"))});
+        w.window.LabeledExport->setText(w.out());
+        w.window.BtnConvertClick();
+        QVERIFY(w.window.isJobRunning());
+        w.dialogs.calls.clear();
+        w.dialogs.questionAnswers = {stop};
+        w.dialogs.whileAsking = [&w] { QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000); };
+
+        QCOMPARE(w.window.close(), stop);
+        QStringList kinds;
+        for (const FakeDialogs::Call& call : w.dialogs.calls)
+            kinds << call.kind;
+        QCOMPARE(kinds, QStringList({"question", "failure"})); // the ended job's report
+        QVERIFY(w.journal().contains("notes.mp3"));
+        QCOMPARE(w.window.isVisible(), !stop);
+        QCOMPARE(QFile::exists(w.session.ConfigFile()), stop);
+        if (stop)
+            return;
+
+        w.dialogs.whileAsking = nullptr;
+        w.window.BtnConvertClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+        QCOMPARE(w.dialogs.calls.size(), 3);
+        QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
+        QVERIFY(w.window.isVisible());
     }
 
     // "Отмена" kills the running tool at once and leaves nothing behind.

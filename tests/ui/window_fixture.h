@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/ui/fake_dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/helpunit.h"
+#include "ui/help_window.h"
 
 #include "build_config.h"
 

@@ -1,8 +1,8 @@
-// Building the main window's controls: the tabs with their settings, the progress row in
-// the tab header, the track list and the tool panel.
+// Building the main window's tabs with their settings and the progress row in the tab
+// header.
 #include "ui/edit_widgets.h"
 #include "ui/icons.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -121,44 +120,17 @@ QWidget* pictureSecondsColumn(QLineEdit*& edit, const char* name)
     return labeledColumn(secondsCaption, seconds);
 }
 
-QToolButton* toolButton(const char* name, IconRole role, const QString& tip, bool tall = false)
-{
-    auto* button = named(new QToolButton, name);
-    button->setIcon(roleIcon(role));
-    button->setIconSize(tall ? QSize(28, 28) : QSize(22, 22));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setFixedHeight(tall ? 58 : 30);
-    return button;
-}
-
-QWidget* toolPage(const char* name, const QList<QToolButton*>& top,
-                  const QList<QToolButton*>& bottom)
-{
-    auto* page = named(new QWidget, name);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    for (QToolButton* button : top)
-        layout->addWidget(button);
-    layout->addStretch(1);
-    for (QToolButton* button : bottom)
-        layout->addWidget(button);
-    return page;
-}
-
 } // namespace
 
 void TForm1::buildTabs()
 {
     PageControl1 = named(new QTabWidget, "PageControl1");
     PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    TabSheet1 = named(buildGlueTab(), "TabSheet1");
-    TabSheet2 = named(buildMixerTab(), "TabSheet2");
+    TabSheet1 = named(buildJoinTab(), "TabSheet1");
+    TabSheet2 = named(buildRotationTab(), "TabSheet2");
     TabSheet3 = named(buildJingleTab(), "TabSheet3");
-    TabSheet4 = named(buildMp4Tab(), "TabSheet4");
-    TabSheet5 = named(buildConvertorTab(), "TabSheet5");
+    TabSheet4 = named(buildJoinMp4Tab(), "TabSheet4");
+    TabSheet5 = named(buildConverterTab(), "TabSheet5");
     PageControl1->addTab(TabSheet1, QStringLiteral("Склейка"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Архив"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Джингл"));
@@ -167,7 +139,7 @@ void TForm1::buildTabs()
     buildProgressRow();
 }
 
-QWidget* TForm1::buildGlueTab()
+QWidget* TForm1::buildJoinTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox1, "GroupBox1");
@@ -194,11 +166,11 @@ QWidget* TForm1::buildGlueTab()
     return tab;
 }
 
-QWidget* TForm1::buildMixerTab()
+QWidget* TForm1::buildRotationTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox2, "GroupBox2");
-    BtnLoad14 = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad14");
+    BtnLoad14 = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad14");
     BtnLoad12 = loadButton(QStringLiteral("Музыка"), IconRole::Music, "BtnLoad12");
     auto* step = named(new SuffixLineEdit(QStringLiteral("треков")), "StepEdit");
     step->setText(QStringLiteral("5"));
@@ -241,7 +213,7 @@ QWidget* TForm1::buildJingleTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox3, "GroupBox3");
-    BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Rolics, "BtnLoad_Jingle");
+    BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad_Jingle");
     LabeledJingleFile = edit(QStringLiteral("output"), "LabeledJingleFile");
     SpeedButton4 = pickerButton(IconRole::PickFile, "SpeedButton4");
     LabeledJingleExportDir = edit(QStringLiteral("output"), "LabeledJingleExportDir", 260);
@@ -262,7 +234,7 @@ QWidget* TForm1::buildJingleTab()
     return tab;
 }
 
-QWidget* TForm1::buildMp4Tab()
+QWidget* TForm1::buildJoinMp4Tab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox4, "GroupBox4");
@@ -291,7 +263,7 @@ QWidget* TForm1::buildMp4Tab()
     return tab;
 }
 
-QWidget* TForm1::buildConvertorTab()
+QWidget* TForm1::buildConverterTab()
 {
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox5, "GroupBox5");
@@ -318,70 +290,6 @@ QWidget* TForm1::buildConvertorTab()
     addBottom(row, labeledColumn(Label2, ConvertType));
     addBottom(row, BtnConvertStart);
     return tab;
-}
-
-void TForm1::buildToolPanel()
-{
-    const QString toTop = QStringLiteral("Переместить в начало списка");
-    const QString up = QStringLiteral("На 1 элемент выше");
-    const QString copy = QStringLiteral("Скопировать элемент");
-    const QString remove = QStringLiteral("Удалить элемент");
-    const QString down = QStringLiteral("На 1 элемент ниже");
-    const QString toBottom = QStringLiteral("Переместить в конец списка");
-    const QString help = QStringLiteral("Справка");
-    const QString checkAll = QStringLiteral("Выделить всё");
-    const QString uncheckAll = QStringLiteral("Снять выделение");
-    const QString shuffle = QStringLiteral("Перемешать");
-    const QString clear = QStringLiteral("Очистить список");
-
-    ToolPanel = named(new QStackedWidget, "ToolPanel");
-    ToolPanel->setFixedWidth(65);
-
-    BtnLoad2 = toolButton("BtnLoad2", IconRole::PullUp, toTop);
-    BtnLoad3 = toolButton("BtnLoad3", IconRole::Up, up, true);
-    BtnLoad7 = toolButton("BtnLoad7", IconRole::Copy, copy);
-    BtnLoad6 = toolButton("BtnLoad6", IconRole::Delete, remove);
-    BtnLoad8 = toolButton("BtnLoad8", IconRole::Down, down, true);
-    BtnLoad9 = toolButton("BtnLoad9", IconRole::PullDown, toBottom);
-    BtnHealp = toolButton("BtnHealp", IconRole::Help, help);
-    BtnLoad10 = toolButton("BtnLoad10", IconRole::CheckAll, checkAll);
-    BtnLoad5 = toolButton("BtnLoad5", IconRole::UncheckAll, uncheckAll);
-    BtnLoad4 = toolButton("BtnLoad4", IconRole::Shuffle, shuffle);
-    BtnLoad11 = toolButton("BtnLoad11", IconRole::Clear, clear);
-    Glue = toolPage("Glue", {BtnLoad2, BtnLoad3, BtnLoad7, BtnLoad6, BtnLoad8, BtnLoad9},
-                    {BtnHealp, BtnLoad10, BtnLoad5, BtnLoad4, BtnLoad11});
-
-    BtnLoad16 =
-        toolButton("BtnLoad16", IconRole::ClearRolics, QStringLiteral("Очистить список роликов"));
-    BtnLoad15 =
-        toolButton("BtnLoad15", IconRole::ClearMusic, QStringLiteral("Очистить список музыки"));
-    BtnHealp1 = toolButton("BtnHealp1", IconRole::Help, help);
-    BtnLoad13 = toolButton("BtnLoad13", IconRole::Clear, clear);
-    Mixer = toolPage("Mixer", {BtnLoad16, BtnLoad15}, {BtnHealp1, BtnLoad13});
-
-    BtnHealp2 = toolButton("BtnHealp2", IconRole::Help, help);
-    BtnLoad24 = toolButton("BtnLoad24", IconRole::CheckAll, checkAll);
-    BtnLoad25 = toolButton("BtnLoad25", IconRole::UncheckAll, uncheckAll);
-    BtnLoad27 = toolButton("BtnLoad27", IconRole::Clear, clear);
-    Page1 = toolPage("Page1", {}, {BtnHealp2, BtnLoad24, BtnLoad25, BtnLoad27});
-
-    BtnLoad31 = toolButton("BtnLoad31", IconRole::PullUp, toTop);
-    BtnLoad32 = toolButton("BtnLoad32", IconRole::Up, up, true);
-    BtnLoad38 = toolButton("BtnLoad38", IconRole::Copy, copy);
-    BtnLoad35 = toolButton("BtnLoad35", IconRole::Delete, remove);
-    BtnLoad33 = toolButton("BtnLoad33", IconRole::Down, down, true);
-    BtnLoad34 = toolButton("BtnLoad34", IconRole::PullDown, toBottom);
-    BtnHealp4 = toolButton("BtnHealp4", IconRole::Help, help);
-    BtnLoad39 = toolButton("BtnLoad39", IconRole::CheckAll, checkAll);
-    BtnLoad37 = toolButton("BtnLoad37", IconRole::UncheckAll, uncheckAll);
-    BtnLoad36 = toolButton("BtnLoad36", IconRole::Shuffle, shuffle);
-    BtnLoad40 = toolButton("BtnLoad40", IconRole::Clear, clear);
-    Convertor =
-        toolPage("Convertor", {BtnLoad31, BtnLoad32, BtnLoad38, BtnLoad35, BtnLoad33, BtnLoad34},
-                 {BtnHealp4, BtnLoad39, BtnLoad37, BtnLoad36, BtnLoad40});
-
-    for (QWidget* page : {Glue, Mixer, Page1, Convertor})
-        ToolPanel->addWidget(page);
 }
 
 void TForm1::buildProgressRow()

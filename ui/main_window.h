@@ -88,7 +88,7 @@ public:
     void Lister_ClearRolics();
     // Rebuilds the rotation plan and its preview; false (plan kept) when the step is
     // not a usable number.
-    bool MixerRebuild();
+    bool rebuildRotationPlan();
     void ItemClear();
     QString FileListShowHint() const;
     // Selected row of FileList, -1 for none.
@@ -210,13 +210,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The tabs of PageControl1, in order.
+    enum Tab { JoinTab, RotationTab, JingleTab, JoinMp4Tab, ConverterTab };
+
     // Layout, one part per area of the window.
     void buildTabs();
-    QWidget* buildGlueTab();
-    QWidget* buildMixerTab();
+    QWidget* buildJoinTab();
+    QWidget* buildRotationTab();
     QWidget* buildJingleTab();
-    QWidget* buildMp4Tab();
-    QWidget* buildConvertorTab();
+    QWidget* buildJoinMp4Tab();
+    QWidget* buildConverterTab();
     void buildToolPanel();
     void buildProgressRow();
     void placeProgressRow();

@@ -1,11 +1,9 @@
-// Search in the track list and the folder and file pickers of the tabs.
+// The folder and file pickers of the tabs, each starting where the last one of its kind ended.
 #include "tracklist/path_lists.h"
-#include "tracklist/search.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 
 namespace tarvo
 {
@@ -13,23 +11,11 @@ namespace tarvo
 namespace
 {
 
+const QString OpenFilesTitle = QStringLiteral("Открыть существующий файл ");
 const QString FolderTitle = QStringLiteral("Выберите каталог ");
 const QString SaveTitle = QStringLiteral("Сохранить файл как ");
 
 } // namespace
-
-void TForm1::SearchEditKeyPress()
-{
-    QStringList names;
-    for (int row = 0; row < FileList->count(); ++row)
-        names.append(FileList->item(row)->text());
-    const int found = SearchList(names, SearchEdit->text(), m_searchPosition);
-    m_searchPosition = found;
-    if (found >= 0) {
-        FileList->setCurrentRow(found);
-        FileList->scrollToItem(FileList->item(found));
-    }
-}
 
 void TForm1::pickFolder(QLineEdit* edit)
 {
@@ -72,6 +58,14 @@ void TForm1::SpeedButton4Click()
         return;
     m_saveDialogZIPFolder = startingFolderOf(file);
     LabeledJingleFile->setText(file);
+}
+
+QStringList TForm1::openFiles()
+{
+    const QStringList files = m_dialogs.openFiles(this, OpenFilesTitle, m_openDialogFilesFolder);
+    if (!files.isEmpty())
+        m_openDialogFilesFolder = startingFolderOf(files.constLast());
+    return files;
 }
 
 } // namespace tarvo

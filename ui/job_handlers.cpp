@@ -1,7 +1,7 @@
 #include "jobs/engine/job_controller.h"
 #include "jobs/job_table.h"
 #include "ui/dialogs.h"
-#include "ui/unit1.h"
+#include "ui/main_window.h"
 
 #include <QLineEdit>
 

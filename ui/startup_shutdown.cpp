@@ -1,0 +1,129 @@
+// Start-up and shutdown of the window, and the settings file read into and written from
+// its controls.
+#include "build_config.h"
+#include "services/command_runner.h"
+#include "services/tools.h"
+#include "services/version_check.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+
+namespace tarvo
+{
+
+bool TForm1::FormCreate()
+{
+    if (!m_session.prepare())
+        m_dialogs.information(this,
+                              QStringLiteral("Программа не смогла создать рабочую директорию"));
+    Config_Load();
+
+    ToolRunner runner;
+    runner.setEnvironment(m_session.environment());
+    const QString missing = PacksChecked(runner);
+    if (!missing.isEmpty()) {
+        m_dialogs.information(this, missingPackagesMessage(missing));
+        FormClose();
+        return false;
+    }
+
+    const QString version = QString::fromUtf8(build::Version);
+    setWindowTitle(windowTitle() + QStringLiteral(" - версия ") + version);
+    const QString url = m_session.versionUrl();
+    if (!url.isEmpty()) {
+        const QString newVersion = trimControls(GetActualVersion(url));
+        setWindowTitle(captionAfterVersionCheck(windowTitle(), newVersion, version,
+                                                QString::fromUtf8(build::DownloadPage)));
+    }
+    return true;
+}
+
+void TForm1::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Config_Save();
+    m_session.temp().ClearAppTemp();
+}
+
+AppSettings TForm1::settingsFromControls() const
+{
+    AppSettings settings;
+    settings.joinPause = SplitSEdit->text();
+    settings.joinOutputDir = LabeledExport->text();
+    settings.joinBaseName = LabeledExportFile->text();
+    settings.rotationStep = StepEdit->text();
+    settings.rotationOutputDir = LabeledExportZIP->text();
+    settings.rotationBaseName = LabeledExportZIPfile->text();
+    settings.jingleFile = LabeledJingleFile->text();
+    settings.jingleOutputDir = LabeledJingleExportDir->text();
+    settings.openDialogFiles = m_openDialogFilesFolder;
+    settings.openCommercialDialog = m_openCommercialDialogFolder;
+    settings.openMusicDialog = m_openMusicDialogFolder;
+    settings.joinMp4OutputDir = LabeledExportMP4->text();
+    settings.joinMp4BaseName = LabeledExportFileMP4->text();
+    settings.convertOutputDir = LabeledDirectoryConvert->text();
+    settings.convertImageSeconds = TimeFrameImageConvertor->text();
+    return settings;
+}
+
+void TForm1::applySettings(const AppSettings& settings)
+{
+    SplitSEdit->setText(settings.joinPause);
+    LabeledExport->setText(settings.joinOutputDir);
+    LabeledExportFile->setText(settings.joinBaseName);
+    StepEdit->setText(settings.rotationStep);
+    LabeledExportZIP->setText(settings.rotationOutputDir);
+    LabeledExportZIPfile->setText(settings.rotationBaseName);
+    LabeledJingleFile->setText(settings.jingleFile);
+    LabeledJingleExportDir->setText(settings.jingleOutputDir);
+    m_openDialogFilesFolder = settings.openDialogFiles;
+    m_openCommercialDialogFolder = settings.openCommercialDialog;
+    m_openMusicDialogFolder = settings.openMusicDialog;
+    LabeledExportMP4->setText(settings.joinMp4OutputDir);
+    LabeledExportFileMP4->setText(settings.joinMp4BaseName);
+    LabeledDirectoryConvert->setText(settings.convertOutputDir);
+    TimeFrameImageConvertor->setText(settings.convertImageSeconds);
+}
+
+void TForm1::Config_Load()
+{
+    applySettings(
+        loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), settingsFromControls()));
+}
+
+void TForm1::Config_Save()
+{
+    // The user's typed settings would be lost without a word otherwise.
+    QString error;
+    if (!saveAppSettings(m_session.ConfigFile(), settingsFromControls(), &error))
+        m_dialogs.failure(
+            this, QStringLiteral("Не удалось сохранить настройки: ") + m_session.ConfigFile(),
+            error);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Removing the temporary folder under a running job would break it: the job is
+    // stopped first (if the user agrees) and the window closes once it has ended.
+    if (m_jobRunning && !m_closePending &&
+        !m_dialogs.question(this, QStringLiteral("Идёт обработка файлов. Остановить её и "
+                                                 "закрыть программу?"))) {
+        event->ignore();
+        return;
+    }
+    // The job may have ended while the question was open; then nothing is left to wait for.
+    if (m_jobRunning) {
+        event->ignore();
+        m_closePending = true;
+        emit cancelRequested();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+} // namespace tarvo

@@ -1,0 +1,117 @@
+// The track list: the rows and the path list they mirror on the active tab, the tab switch,
+// the row-count hint and search.
+#include "tracklist/search.h"
+#include "ui/main_window.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace tarvo
+{
+
+void TForm1::PageControl1Change(int index)
+{
+    // "Конвертор" has no page of its own; it edits JoinMList like "Склейка mp4".
+    QWidget* const pages[] = {Glue, Mixer, Page1, Convertor, Convertor};
+    if (index >= 0 && index < int(std::size(pages)))
+        ToolPanel->setCurrentWidget(pages[index]);
+    ItemClear();
+}
+
+QStringList& TForm1::activeList()
+{
+    switch (PageControl1->currentIndex()) {
+    case RotationTab:
+        return m_lists.MixedList;
+    case JingleTab:
+        return m_lists.JingleList;
+    default:
+        return m_lists.JoinMList;
+    }
+}
+
+Mirrors TForm1::activeMirrors()
+{
+    if (PageControl1->currentIndex() == RotationTab)
+        return Mirrors().add(m_lists.MixedList).add(m_lists.TypesList).add(m_lists.MixedSources);
+    return Mirrors().add(activeList());
+}
+
+QStringList TForm1::checkedPaths() const
+{
+    const QStringList& paths = const_cast<TForm1*>(this)->activeList();
+    QStringList checked;
+    for (int row = 0; row < FileList->count() && row < paths.size(); ++row)
+        if (FileList->item(row)->checkState() == Qt::Checked)
+            checked.append(paths.at(row));
+    return checked;
+}
+
+TrackRows TForm1::fileListRows() const
+{
+    TrackRows rows;
+    rows.reserve(FileList->count());
+    for (int row = 0; row < FileList->count(); ++row) {
+        const QListWidgetItem* item = FileList->item(row);
+        rows.append({item->text(), item->checkState() == Qt::Checked});
+    }
+    return rows;
+}
+
+void TForm1::setFileListRows(const TrackRows& rows, int selected)
+{
+    FileList->setUpdatesEnabled(false);
+    FileList->clear();
+    for (const TrackRow& row : rows) {
+        auto* item = new QListWidgetItem(row.text, FileList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (selected >= 0 && selected < FileList->count()) {
+        FileList->setCurrentRow(selected);
+        FileList->scrollToItem(FileList->item(selected));
+    } else {
+        FileList->setCurrentItem(nullptr);
+        FileList->clearSelection();
+    }
+    FileList->setUpdatesEnabled(true);
+}
+
+int TForm1::selectedRow() const
+{
+    const QList<QListWidgetItem*> selected = FileList->selectedItems();
+    return selected.isEmpty() ? -1 : FileList->row(selected.first());
+}
+
+QString TForm1::FileListShowHint() const
+{
+    return QStringLiteral("Количество позиций: ") + QString::number(FileList->count());
+}
+
+void TForm1::Lister_Repaint(const QStringList& paths)
+{
+    setFileListRows(tarvo::Lister_Repaint(paths), -1);
+}
+
+void TForm1::ItemClear()
+{
+    FileList->clear();
+    m_lists.clear();
+}
+
+void TForm1::SearchEditKeyPress()
+{
+    QStringList names;
+    for (int row = 0; row < FileList->count(); ++row)
+        names.append(FileList->item(row)->text());
+    const int found = SearchList(names, SearchEdit->text(), m_searchPosition);
+    m_searchPosition = found;
+    if (found >= 0) {
+        FileList->setCurrentRow(found);
+        FileList->scrollToItem(FileList->item(found));
+    }
+}
+
+} // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
+#include "jobs/rotation/rotation_build.h"
 
 namespace tarvo
 {
@@ -10,6 +11,7 @@ const QList<JobDefinition>& jobTable()
 {
     static const QList<JobDefinition> table{
         joinMp3Job(),
+        rotationJob(),
         jingleJob(),
     };
     return table;

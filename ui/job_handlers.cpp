@@ -1,8 +1,10 @@
 #include "jobs/engine/job_controller.h"
 #include "jobs/job_table.h"
+#include "jobs/rotation/rotation_build.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 namespace tarvo
@@ -46,11 +48,22 @@ void TForm1::BtnConvert2Click()
     startJob(QStringLiteral("jingle"), request);
 }
 
-// These tabs' builds come in a later version; a silent button would look broken.
+// The plan is handed over as shown, edits of the preview included; it is not rebuilt.
 void TForm1::BtnConvert1Click()
 {
-    m_dialogs.information(this, QStringLiteral("Сборка архива пока недоступна в этой версии."));
+    JobRequest request;
+    request.set(QStringLiteral("out-dir"), LabeledExportZIP->text());
+    request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
+    if (NOTZIPCheckBox->isChecked())
+        request.set(QStringLiteral("loose"), QStringLiteral("1"));
+    request.files = m_lists.MixedList;
+    request.values[RotationKinds] = m_lists.TypesList;
+    startJob(QStringLiteral("rotation"), request);
+    if (isJobRunning() && StepEdit->text().isEmpty())
+        StepEdit->setText(QStringLiteral("5"));
 }
+
+// These tabs' builds come in a later version; a silent button would look broken.
 
 void TForm1::BtnConvertMP4Click()
 {

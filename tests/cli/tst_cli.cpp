@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +168,42 @@ private slots:
                            "@out",   "@src/bad.mp3", "@src/a.wav"}
             << 1 << "^@out/jingle_a\\.wav_\\.mp3\\n$"
             << "Готово: 1 из 2";
+        QTest::newRow("rotation made")
+            << QStringList{"rotation", "--music",   "@src/a.wav", "--ad",   "@src/b.mp3", "--every",
+                           "1",        "--out-dir", "@out",       "--name", "rot"}
+            << 0 << "^@out/rot_\\d{14}\\.zip\\n$"
+            << "";
+        QTest::newRow("rotation loose, starting with music")
+            << QStringList{"rotation", "--music",         "@src/a.wav", "--music", "b.mp3",
+                           "--ad",     "@src/jingle.wav", "--every",    "2",       "--start",
+                           "music",    "--loose",         "--out-dir",  "@out"}
+            << 0 << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n$"
+            << "";
+        QTest::newRow("rotation, a commercial fails")
+            << QStringList{"rotation",     "--music", "@src/a.wav", "--ad",
+                           "@src/bad.mp3", "--every", "1",          "--out-dir",
+                           "@out",         "--name",  "rot"}
+            << 1 << "^@out/rot_\\d{14}\\.zip\\n$"
+            << "bad.mp3 — перевод в MP3 (позиция 00000)";
+        QTest::newRow("rotation without output folder")
+            << QStringList{"rotation", "--music", "@src/a.wav", "--out-dir", "@out/none"} << 2
+            << "^$"
+            << "Рабочая директория не найдена!";
+        QTest::newRow("rotation of nothing")
+            << QStringList{"rotation", "--every", "3", "--out-dir", "@out"} << 2 << "^$"
+            << "Список ротации пуст: собирать нечего";
+        QTest::newRow("rotation step zero")
+            << QStringList{"rotation", "--music", "@src/a.wav", "--every", "0", "--out-dir", "@out"}
+            << 2 << "^$"
+            << "неверный шаг ротации: 0";
+        QTest::newRow("rotation start neither")
+            << QStringList{"rotation", "--music",   "@src/a.wav", "--start",
+                           "jingle",   "--out-dir", "@out"}
+            << 2 << "^$"
+            << "неверное начало ротации: jingle";
+        QTest::newRow("rotation files without --music")
+            << QStringList{"rotation", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
+            << "файлы ротации задаются параметрами --music и --ad";
     }
     void exitStatus()
     {
@@ -190,6 +227,87 @@ private slots:
         made.sort();
         QCOMPARE(test::entries(m_out), made);
         QCOMPARE(test::entries(m_temp), QStringList());
+    }
+
+    // --plan builds nothing and prints the play order: the worked examples of the rule.
+    // Music M1..Mm and commercials R1..Rr, given as names relative to the working folder.
+    void rotationPlan_data()
+    {
+        QTest::addColumn<int>("music");
+        QTest::addColumn<int>("ads");
+        QTest::addColumn<QString>("every"); // empty: the settings file's default, 5
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("music-led, commercial first") << 7 << 2 << "3"
+                                                     << "ad"
+                                                     << "R1 M1 M2 M3 R2 M4 M5 M6 R1 M7";
+        QTest::newRow("music-led, music first") << 7 << 2 << "3"
+                                                << "music"
+                                                << "M1 M2 M3 R2 M4 M5 M6 R1 M7";
+        QTest::newRow("music first drops the first commercial") << 6 << 2 << "3"
+                                                                << "music"
+                                                                << "M1 M2 M3 R2 M4 M5 M6";
+        QTest::newRow("commercial-led, commercial first") << 4 << 3 << "2"
+                                                          << "ad"
+                                                          << "R1 M1 M2 R2 M3 M4 R3";
+        QTest::newRow("commercial-led, music cycles") << 4 << 3 << "2"
+                                                      << "music"
+                                                      << "M1 M2 R1 M3 M4 R2 M1 M2 R3";
+        QTest::newRow("short music cycles before the one commercial") << 2 << 1 << "5"
+                                                                      << "music"
+                                                                      << "M1 M2 M1 M2 M1 R1";
+        QTest::newRow("default step: the one commercial alone") << 2 << 1 << ""
+                                                                << "ad"
+                                                                << "R1";
+        QTest::newRow("only music") << 3 << 0 << "2"
+                                    << "ad"
+                                    << "M1 M2 M3";
+    }
+    void rotationPlan()
+    {
+        QFETCH(int, music);
+        QFETCH(int, ads);
+        QFETCH(QString, every);
+        QFETCH(QString, start);
+        QFETCH(QString, order);
+        QStringList arguments{"rotation", "--plan", "--start", start};
+        for (int k = 1; k <= music; ++k)
+            arguments << "--music" << QString("M%1").arg(k);
+        for (int k = 1; k <= ads; ++k)
+            arguments << "--ad" << QString("R%1").arg(k);
+        if (!every.isEmpty())
+            arguments << "--every" << every;
+        QString expected;
+        const QStringList entries = order.split(' ');
+        for (int position = 0; position < entries.size(); ++position)
+            expected += QString("%1 %2 %3/%4\n")
+                            .arg(position, 5, 10, QChar('0'))
+                            .arg(entries.at(position).left(1), m_src, entries.at(position));
+        const Result result = run(arguments);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, expected);
+        QCOMPARE(test::entries(m_out), QStringList());
+        QVERIFY(!QFile::exists(m_home + "/.config/tarvotools/journal.log"));
+    }
+
+    // zip is named before any work starts; loose files need no zip.
+    void rotationWithoutZip()
+    {
+        const QString bin = m_root.path() + "/no-zip";
+        QVERIFY(QDir().mkpath(bin));
+        for (const char* tool : {"ffmpeg", "mp3gain", "mid3v2", "mediainfo"})
+            QVERIFY(QFile::link(QStandardPaths::findExecutable(tool), bin + "/" + tool));
+        const QStringList arguments{"rotation", "--music", "@src/a.wav", "--out-dir", "@out"};
+        const Result packed = run(arguments, bin);
+        QCOMPARE(packed.exitCode, 2);
+        QVERIFY2(packed.err.contains("Не найдена программа zip"), qPrintable(packed.err));
+        QCOMPARE(test::entries(m_out), QStringList());
+        QCOMPARE(test::entries(m_temp), QStringList());
+        QVERIFY(!QFile::exists(m_home + "/.config/tarvotools/journal.log"));
+
+        const Result loose = run(arguments + QStringList{"--loose"}, bin);
+        QCOMPARE(loose.exitCode, 0);
+        QCOMPARE(loose.out, m_out + "/00000_a.wav.mp3\n");
     }
 
     // Like the window at start-up, the command line refuses to start without its tools.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -146,6 +147,9 @@ private slots:
         QTest::newRow("jingle without output folder")
             << 2 << false << "Укажите существующую директорию выгрузки";
         QTest::newRow("jingle without jingle file") << 2 << true << "Файл джингла не найден";
+        QTest::newRow("rotation without output folder")
+            << 1 << false << "Рабочая директория не найдена!";
+        QTest::newRow("rotation of nothing") << 1 << true << "Список ротации пуст: собирать нечего";
     }
     void inputChecks()
     {
@@ -157,8 +161,11 @@ private slots:
         const QString folder = outputExists ? w.out() : w.root.filePath("missing");
         w.window.LabeledExport->setText(folder);
         w.window.LabeledJingleExportDir->setText(folder);
+        w.window.LabeledExportZIP->setText(folder);
         w.window.LabeledJingleFile->setText(w.root.filePath("no-jingle.mp3"));
-        (tab == 0 ? w.window.BtnConvert : w.window.BtnConvert2)->click();
+        const QList<QPushButton*> buttons{w.window.BtnConvert, w.window.BtnConvert4,
+                                          w.window.BtnConvert2};
+        buttons.at(tab)->click();
         QCOMPARE(w.dialogs.messages, QStringList{message});
         QVERIFY(!w.window.isJobRunning());
         QVERIFY(!QFile::exists(w.session.journalFile()));
@@ -201,6 +208,36 @@ private slots:
         QCOMPARE(w.dialogs.calls.size(), 3);
         QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
         QVERIFY(w.window.isVisible());
+    }
+
+    // "Собрать" on "Архив" packs the plan as the preview shows it (not rebuilt from the
+    // step, which only gets its "5" back), records it and reports success.
+    void rotationButtonBuilds()
+    {
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(1);
+        const QString music = test::makeTone(w.root.filePath("song.wav"), 1, 44100, 2);
+        const QString ad = test::makeTone(w.root.filePath("ad.wav"), 1, 44100, 1);
+        w.window.StepEdit->setText("1");
+        w.dialogs.fileAnswers.append({music});
+        w.window.BtnLoad12Click();
+        w.dialogs.fileAnswers.append({ad});
+        w.window.BtnLoad14Click();
+        QCOMPARE(w.window.FileList->count(), 2);
+        w.window.StepEdit->clear();
+        w.window.LabeledExportZIP->setText(w.out());
+        w.window.LabeledExportZIPfile->setText("efir");
+
+        QTest::mouseClick(w.window.BtnConvert4, Qt::LeftButton);
+        QVERIFY(w.window.isJobRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
+        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        QCOMPARE(w.window.StepEdit->text(), QString("5"));
+        const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.first()).hasMatch());
+        QVERIFY(w.journal().startsWith("===========[Архив]==== "));
+        QVERIFY(w.journal().endsWith(ad + "\n" + music + "\n\n"));
     }
 
     // "Отмена" kills the running tool at once and leaves nothing behind.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
+#include "jobs/engine/job_report.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+inline const QString RotationCaption = QStringLiteral("Архив");
+
+// The request value that carries the plan's marks ("R" or "M", one per file of the
+// request): the window hands over the plan it shows, edits included. Without it the
+// plan is built from --music and --ad.
+inline const QString RotationKinds = QStringLiteral("kinds");
+
+// The "Архив" tab's controls and the plan, read when "Собрать" is pressed.
+struct RotationBuildOptions {
+    QString outputDir;  // LabeledExportZIP
+    QString baseName;   // LabeledExportZIPfile
+    bool loose = false; // NOTZIPCheckBox: loose files instead of an archive
+    QStringList plan;   // MixedList, every entry, in play order
+    QStringList types;  // TypesList: "R" for a commercial, "M" for music
+};
+
+// The message that refuses the job (output folder first, then an empty plan), or empty.
+QString checkRotationInputs(const RotationBuildOptions& options);
+
+// "00012": the play position, at least five digits.
+QString rotationPosition(int position);
+
+// "00012_ad.mp3.mp3": the position, "_", the source's file name, ".mp3".
+QString rotationFileName(int position, const QString& source);
+
+// <outputDir>/<baseName>_<yyyyMMddHHmmss>.zip, absolute.
+QString rotationArchiveFile(const QString& outputDir, const QString& baseName,
+                            const QDateTime& packed);
+
+// mp3gain's gain: "6" (95 dB) for a commercial, "3" (92 dB) for anything else.
+QString rotationGain(const QString& type);
+
+// "00003 R /path/ad.mp3", one line per plan entry: what tarvo-cli rotation --plan prints.
+QStringList rotationListing(const QStringList& plan, const QStringList& types);
+
+// Brings every plan entry to the common MP3 form, levelled by its mark, as
+// `folder` + rotationFileName(position, source). The entries are prepared side by side,
+// each source and mark once, then copied to every position it holds. A failure names the
+// positions it leaves empty. Returns, per position, whether its file is in the folder.
+QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
+                           const QString& folder, JobContext& context, JobReport& report);
+
+// Packs every file under Dir into the archive OutputFile with zip (fastest level, no
+// folder entries, names without their folders); the run is checked.
+bool Directoty_ZIPing(const QString& Dir, const QString& OutputFile, JobContext& context,
+                      JobReport& report);
+
+// The whole build: numbered files, then one archive in the output folder (staged and
+// checked to list every file before it takes its name) or, loose, the files copied in
+// without replacing any file already there.
+JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
+
+// tarvo-cli's "rotation" and the "Архив" tab.
+JobDefinition rotationJob();
+
+} // namespace tarvo

@@ -1,0 +1,293 @@
+#include "jobs/engine/job_controller.h"
+#include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/rotation_build.h"
+#include "jobs/rotation/rotation_plan.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+namespace
+{
+
+// mp3gain's analysis: the change in dB that would bring the file to its default 89 dB.
+double changeTo89dB(const QString& path)
+{
+    QProcess process;
+    process.start("mp3gain", {"-s", "s", path});
+    process.waitForFinished(30000);
+    const QRegularExpressionMatch found =
+        QRegularExpression("Recommended \"Track\" dB change: (-?[0-9.]+)")
+            .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return found.hasMatch() ? found.captured(1).toDouble() : 99;
+}
+
+// The archive's files, unpacked into `folder`: name to contents.
+QMap<QString, QByteArray> unpack(const QString& archive, const QString& folder)
+{
+    QProcess process;
+    process.start("unzip", {"-q", archive, "-d", folder});
+    process.waitForFinished(30000);
+    QMap<QString, QByteArray> files;
+    for (const QString& name : test::entries(folder))
+        files.insert(name, test::readAll(QDir(folder).filePath(name)));
+    return files;
+}
+
+} // namespace
+
+class TestRotationBuild : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+    QStringList m_music;
+    QStringList m_ads;
+
+    QString src(const QString& name) const { return QDir(m_src).filePath(name); }
+    QString out(const QString& name) const { return QDir(m_out).filePath(name); }
+
+    JobReport build(const RotationBuildOptions& options, test::RecordingRunner& runner,
+                    int workers = 0)
+    {
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingProgress progress;
+        return runJob([&](JobContext& context) { return buildRotation(options, context); }, runner,
+                      progress, temp, workers);
+    }
+
+    RotationBuildOptions planOf(const QStringList& music, const QStringList& ads, int step,
+                                bool loose = false) const
+    {
+        RotationPlan plan;
+        buildRotationPlan(music, ads, true, step, plan);
+        RotationBuildOptions options;
+        options.outputDir = m_out;
+        options.baseName = "efir";
+        options.loose = loose;
+        options.plan = plan.paths;
+        options.types = plan.types;
+        return options;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir root(m_root.path());
+        QVERIFY(root.mkdir("src") && root.mkdir("out"));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        // One tone in different forms, so that after levelling only the targets differ.
+        m_music = QStringList{
+            test::makeTone(src("Песня с пробелом.wav"), 1, 44100, 2),
+            test::makeTone(src("track:2.mp3"), 1, 48000, 1, {"-b:a", "128k"}),
+            test::makeTone(src("common.mp3"), 1, 44100, 1, {"-b:a", "192k"}),
+        };
+        m_ads = QStringList{
+            test::makeTone(src("ad one.flac"), 1, 22050, 2),
+            test::makeTone(src("promo.wav"), 1, 48000, 1),
+        };
+        QVERIFY(!m_music.contains(QString()) && !m_ads.contains(QString()));
+        QVERIFY(!test::makeText(src("notes.mp3")).isEmpty());
+    }
+
+    void cleanup()
+    {
+        QDir(m_out).removeRecursively();
+        QDir().mkdir(m_out);
+    }
+
+    // R1 M1 R2 M2 R1 M3: the first commercial holds two positions.
+    void archiveFollowsThePlan()
+    {
+        const RotationBuildOptions options = planOf(m_music, m_ads, 1);
+        test::RecordingRunner runner;
+        const JobReport report = build(options, runner, 1);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).text));
+        QCOMPARE(describeReport(report).text, QStringLiteral("Процесс завершен!"));
+        QCOMPARE(report.title, QStringLiteral("Архив"));
+        QCOMPARE(report.journalLines,
+                 QStringList({m_ads[0], m_music[0], m_ads[1], m_music[1], m_ads[0], m_music[2]}));
+        QCOMPARE(report.files.size(), 1);
+        const QString archive = report.files.first();
+        QVERIFY2(QRegularExpression("/efir_\\d{14}\\.zip$").match(archive).hasMatch(),
+                 qPrintable(archive));
+        QCOMPARE(test::entries(m_out), QStringList{QFileInfo(archive).fileName()});
+
+        const QString unpacked = m_root.filePath("unpacked");
+        const QMap<QString, QByteArray> files = unpack(archive, unpacked);
+        QCOMPARE(files.keys(),
+                 QStringList({"00000_ad one.flac.mp3", "00001_Песня с пробелом.wav.mp3",
+                              "00002_promo.wav.mp3", "00003_track:2.mp3.mp3",
+                              "00004_ad one.flac.mp3", "00005_common.mp3.mp3"}));
+        for (const QString& name : files.keys()) {
+            const QString path = QDir(unpacked).filePath(name);
+            QCOMPARE(test::probe(path, "stream=codec_name", "a:0"), QString("mp3"));
+            QCOMPARE(test::probe(path, "stream=channels", "a:0"), QString("1"));
+            QCOMPARE(test::probe(path, "stream=sample_rate", "a:0"), QString("44100"));
+            QCOMPARE(test::probe(path, "stream=bit_rate", "a:0"), QString("192000"));
+            // Commercials at 95 dB, music at 92 dB, within mp3gain's 1.5 dB steps.
+            const double target = name.contains("ad one") || name.contains("promo") ? 95 : 92;
+            const double level = 89 - changeTo89dB(path);
+            QVERIFY2(qAbs(level - target) <= 0.8,
+                     qPrintable(QString("%1: %2 dB").arg(name).arg(level)));
+        }
+        QCOMPARE(files.value("00000_ad one.flac.mp3"), files.value("00004_ad one.flac.mp3"));
+
+        // Each source is prepared once with its mark's gain; the one already in the common
+        // form is copied, not converted.
+        QStringList gains;
+        for (const ToolRun& run : runner.runsOf("mp3gain"))
+            gains << run.arguments.mid(0, 5).join(' ');
+        gains.sort();
+        QCOMPARE(gains, QStringList({"-c -p -r -d 3", "-c -p -r -d 3", "-c -p -r -d 3",
+                                     "-c -p -r -d 6", "-c -p -r -d 6"}));
+        for (const ToolRun& run : runner.runsOf("ffmpeg"))
+            QVERIFY(!run.arguments.contains(m_music[2]));
+        const QList<ToolRun> zips = runner.runsOf("zip");
+        QCOMPARE(zips.size(), 1);
+        QCOMPARE(zips.first().arguments.mid(0, 4), QStringList({"-1", "-D", "-j", "-r"}));
+
+        // Side by side, the archive holds the very same files.
+        cleanup();
+        test::RecordingRunner parallel;
+        const JobReport again = build(options, parallel);
+        QVERIFY(again.succeeded());
+        QCOMPARE(unpack(again.files.first(), m_root.filePath("unpacked-parallel")), files);
+    }
+
+    // A source that is no media is missing at every position it holds; the rest is still
+    // delivered, and the job does not claim success.
+    void failedEntryIsReportedWithItsPositions_data()
+    {
+        QTest::addColumn<bool>("loose");
+        QTest::newRow("archive") << false;
+        QTest::newRow("loose") << true;
+    }
+    void failedEntryIsReportedWithItsPositions()
+    {
+        QFETCH(bool, loose);
+        const RotationBuildOptions options =
+            planOf({m_music[2], m_music[0]}, {src("notes.mp3")}, 1, loose);
+        test::RecordingRunner runner;
+        const JobReport report = build(options, runner);
+
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, src("notes.mp3"));
+        QCOMPARE(report.failures.first().step, step::Convert + " (позиции 00000, 00002)");
+        const JobMessage message = describeReport(report);
+        QVERIFY(message.failure);
+        QVERIFY2(message.text.contains("notes.mp3 — перевод в MP3 (позиции 00000, 00002)"),
+                 qPrintable(message.text));
+        QCOMPARE(message.status, QStringLiteral("Готово: 2 из 4"));
+
+        const QStringList delivered{"00001_common.mp3.mp3", "00003_Песня с пробелом.wav.mp3"};
+        if (loose) {
+            QCOMPARE(test::entries(m_out), delivered);
+        } else {
+            QCOMPARE(test::entries(m_out).size(), 1);
+            QCOMPARE(unpack(report.files.first(), m_root.filePath("partial")).keys(), delivered);
+        }
+    }
+
+    // The second build into the same folder adds what is new and leaves every name that is
+    // already there alone, saying which.
+    void looseDeliveryNeverReplaces()
+    {
+        test::RecordingRunner runner;
+        const JobReport first = build(planOf({m_music[2]}, {}, 1, true), runner);
+        QVERIFY(first.succeeded());
+        QCOMPARE(first.files, QStringList{out("00000_common.mp3.mp3")});
+        QFile older(out("00000_common.mp3.mp3"));
+        QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        older.write("an older rotation");
+        older.close();
+
+        const JobReport second = build(planOf({m_music[2], m_music[0]}, {}, 1, true), runner);
+        QVERIFY(second.succeeded());
+        QCOMPARE(second.files, QStringList{out("00001_Песня с пробелом.wav.mp3")});
+        QCOMPARE(second.notices.size(), 1);
+        QVERIFY2(second.notices.first().contains("00000_common.mp3.mp3"),
+                 qPrintable(second.notices.first()));
+        QVERIFY(!second.notices.first().contains("00001_"));
+        QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("an older rotation"));
+        QCOMPARE(test::entries(m_out),
+                 QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3"}));
+        QVERIFY(runner.runsOf("zip").isEmpty());
+    }
+
+    // Whatever zip leaves, the archive takes its name only when it lists every file.
+    void archiveIsCheckedBeforeItIsNamed_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("zip fails") << 15 << QByteArray() << "zip error: could not create";
+        QTest::newRow("an archive without the files")
+            << 0 << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << "в архиве нет файлов: ";
+        QTest::newRow("an archive cut short")
+            << 0 << QByteArray("PK\x03\x04 half an archive") << "не является полным ZIP-архивом";
+    }
+    void archiveIsCheckedBeforeItIsNamed()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, words);
+        test::RecordingRunner runner;
+        runner.fake = [&](const QString& program, const QStringList& arguments, ToolRun& result) {
+            if (program != "zip")
+                return false;
+            QFile file(arguments.at(4));
+            if (!archive.isEmpty() && file.open(QIODevice::WriteOnly))
+                file.write(archive);
+            result.started = true;
+            result.exitCode = exitCode;
+            result.errorOutput = exitCode ? "zip error: could not create" : "";
+            return true;
+        };
+        const JobReport report = build(planOf({m_music[2]}, {}, 1), runner);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().step, QStringLiteral("упаковка в архив"));
+        QVERIFY2(report.failures.first().words.contains(words),
+                 qPrintable(report.failures.first().words));
+        QVERIFY(report.files.isEmpty());
+        QVERIFY(describeReport(report).failure);
+        QCOMPARE(test::entries(m_out), QStringList());
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("expected");
+        const QDateTime packed(QDate(2024, 1, 31), QTime(9, 5, 7));
+        QTest::newRow("first position")
+            << rotationFileName(0, "/m/Песня.wav") << "00000_Песня.wav.mp3";
+        QTest::newRow("an MP3 keeps its extension")
+            << rotationFileName(12, "/m/ad.mp3") << "00012_ad.mp3.mp3";
+        QTest::newRow("six digits")
+            << rotationFileName(100000, "/m/x y.ogg") << "100000_x y.ogg.mp3";
+        QTest::newRow("archive") << rotationArchiveFile("/o", "output", packed)
+                                 << "/o/output_20240131090507.zip";
+        QTest::newRow("archive without a base name")
+            << rotationArchiveFile("/o/", "", packed) << "/o/_20240131090507.zip";
+    }
+    void names()
+    {
+        QFETCH(QString, made);
+        QFETCH(QString, expected);
+        QCOMPARE(made, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRotationBuild)
+#include "tst_rotation_build.moc"

@@ -2,6 +2,7 @@
 
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
+#include "jobs/join_mp4/join_mp4.h"
 
 namespace tarvo
 {
@@ -11,6 +12,7 @@ const QList<JobDefinition>& jobTable()
     static const QList<JobDefinition> table{
         joinMp3Job(),
         jingleJob(),
+        joinMp4Job(),
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "jobs/job_table.h"
 
+#include "jobs/converter/converter.h"
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
 #include "jobs/join_mp4/join_mp4.h"
@@ -13,6 +14,7 @@ const QList<JobDefinition>& jobTable()
         joinMp3Job(),
         jingleJob(),
         joinMp4Job(),
+        convertJob(),
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "tests/ui/fake_dialogs.h"
 #include "ui/unit1.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -146,6 +147,11 @@ private slots:
         QTest::newRow("jingle without output folder")
             << 2 << false << "Укажите существующую директорию выгрузки";
         QTest::newRow("jingle without jingle file") << 2 << true << "Файл джингла не найден";
+        QTest::newRow("mp4 join without output folder")
+            << 3 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("converter without output folder")
+            << 4 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("converter without a type") << -4 << true << "Некорректный выбор типа!";
     }
     void inputChecks()
     {
@@ -153,15 +159,79 @@ private slots:
         QFETCH(bool, outputExists);
         QFETCH(QString, message);
         JobWindow w;
+        if (tab < 0) { // the converter with no type chosen
+            tab = -tab;
+            w.window.ConvertType->setCurrentIndex(-1);
+        }
         w.window.PageControl1->setCurrentIndex(tab);
         const QString folder = outputExists ? w.out() : w.root.filePath("missing");
-        w.window.LabeledExport->setText(folder);
-        w.window.LabeledJingleExportDir->setText(folder);
+        for (QLineEdit* edit : {w.window.LabeledExport, w.window.LabeledJingleExportDir,
+                                w.window.LabeledExportMP4, w.window.LabeledDirectoryConvert})
+            edit->setText(folder);
         w.window.LabeledJingleFile->setText(w.root.filePath("no-jingle.mp3"));
-        (tab == 0 ? w.window.BtnConvert : w.window.BtnConvert2)->click();
+        const QList<QPushButton*> buttons{w.window.BtnConvert, nullptr, w.window.BtnConvert2,
+                                          w.window.BtnConvertMP4, w.window.BtnConvertStart};
+        buttons.at(tab)->click();
         QCOMPARE(w.dialogs.messages, QStringList{message});
         QVERIFY(!w.window.isJobRunning());
         QVERIFY(!QFile::exists(w.session.journalFile()));
+    }
+
+    // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),
+    // the rotation its filter. ffmpeg is a stand-in that makes its output.
+    void mp4JoinTakesTheControls()
+    {
+        QTemporaryDir bin;
+        const QString log = bin.filePath("ffmpeg.log");
+        QFile fake(bin.filePath("ffmpeg"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() +
+                   "'\nfor a; do out=$previous; previous=$a; done\necho clip > \"$out\"\n");
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        JobWindow w(bin.path());
+        w.window.PageControl1->setCurrentIndex(3);
+        const QString picture = test::makePicture(w.root.filePath("photo.png"));
+        w.load({picture});
+        w.window.LabeledExportMP4->setText(w.out());
+        w.window.LabeledExportFileMP4->setText("film");
+        w.window.TimeFrameImage->clear();
+        w.window.RotateSelector->setCurrentIndex(2);
+        w.window.BtnConvertMP4->click();
+        QCOMPARE(w.window.TimeFrameImage->text(), QString("5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+
+        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        const QStringList runs =
+            QString::fromUtf8(test::readAll(log)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(runs.size(), 4); // picture clip, its clip of the one form, join, rotation
+        QVERIFY2(runs.at(0).startsWith("-loop 1 -i " + picture + " -pix_fmt yuv420p -t 5 "),
+                 qPrintable(runs.at(0)));
+        QVERIFY2(runs.at(3).contains(" -vf hflip,vflip "), qPrintable(runs.at(3)));
+        const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(QRegularExpression("^film_\\d{14}\\.mp4$").match(made.first()).hasMatch());
+        QVERIFY(w.journal().startsWith("===========[Склейка mp4]==== "));
+        QVERIFY(w.journal().endsWith(picture + "\n\n"));
+    }
+
+    // The converter ends with its own "Готово!" and the caption on the file it worked on.
+    void converterFromTheWindow()
+    {
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(4);
+        const QString song = test::makeTone(w.root.filePath("song.wav"), 1, 44100, 1);
+        w.load({song});
+        w.window.LabeledDirectoryConvert->setText(w.out());
+        w.window.ConvertType->setCurrentIndex(0);
+        w.window.BtnConvertStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+
+        QCOMPARE(w.dialogs.messages, QStringList{"Готово!"});
+        QCOMPARE(w.window.windowTitle(), song);
+        QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+        QVERIFY(w.journal().startsWith("===========[Конвертор]==== "));
     }
 
     // "Отмена" kills the running tool at once and leaves nothing behind.

@@ -26,17 +26,20 @@ struct JobWindow {
     FakeDialogs dialogs;
     TForm1 window;
 
-    explicit JobWindow(const QString& extraPath = QString())
-        : session(environment(root.path(), extraPath)), window(session, dialogs)
+    explicit JobWindow(const QString& extraPath = QString(), const QString& display = QString())
+        : session(environment(root.path(), extraPath, display)), window(session, dialogs)
     {
         session.prepare();
         QDir(root.path()).mkdir("out");
         window.show();
     }
 
-    static QProcessEnvironment environment(const QString& root, const QString& extraPath)
+    static QProcessEnvironment environment(const QString& root, const QString& extraPath,
+                                           const QString& display)
     {
         QProcessEnvironment environment = test::environmentWithTemp(root);
+        if (!display.isEmpty())
+            environment.insert("DISPLAY", display);
         environment.insert("HOME", root);
         environment.insert("TARVO_VERSION_URL", QString());
         if (!extraPath.isEmpty())
@@ -178,22 +181,29 @@ private slots:
     }
 
     // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),
-    // the rotation its filter. ffmpeg is a stand-in that makes its output.
+    // the rotation its filter, and a video's clip is made in a terminal window. ffmpeg is
+    // a stand-in that copies a real clip to its output.
     void mp4JoinTakesTheControls()
     {
         QTemporaryDir bin;
-        const QString log = bin.filePath("ffmpeg.log");
-        QFile fake(bin.filePath("ffmpeg"));
-        QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() +
-                   "'\nfor a; do out=$previous; previous=$a; done\necho clip > \"$out\"\n");
-        fake.close();
-        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString sample = test::makeFlatVideo(bin.filePath("sample.mp4"), 1);
+        const auto script = [&bin](const QString& name, const QByteArray& body) {
+            QFile file(bin.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\necho \"$*\" >> '" + bin.filePath(name).toUtf8() + ".log'\n" +
+                       body);
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        script("ffmpeg", "for a; do out=$previous; previous=$a; done\ncp '" + sample.toUtf8() +
+                             "' \"$out\"\n");
+        script("x-terminal-emulator", "shift\nexec \"$@\"\n");
 
-        JobWindow w(bin.path());
+        JobWindow w(bin.path(), ":99");
         w.window.PageControl1->setCurrentIndex(3);
         const QString picture = test::makePicture(w.root.filePath("photo.png"));
-        w.load({picture});
+        const QString video = test::makeFlatVideo(w.root.filePath("video.mp4"), 1);
+        w.load({picture, video});
         w.window.LabeledExportMP4->setText(w.out());
         w.window.LabeledExportFileMP4->setText("film");
         w.window.TimeFrameImage->clear();
@@ -203,17 +213,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
 
         QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
-        const QStringList runs =
-            QString::fromUtf8(test::readAll(log)).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(runs.size(), 4); // picture clip, its clip of the one form, join, rotation
-        QVERIFY2(runs.at(0).startsWith("-loop 1 -i " + picture + " -pix_fmt yuv420p -t 5 "),
-                 qPrintable(runs.at(0)));
-        QVERIFY2(runs.at(3).contains(" -vf hflip,vflip "), qPrintable(runs.at(3)));
+        // The picture's clip and its clip of the one form, the video's clip, the join and
+        // the rotation; only the video's clip in the terminal.
+        const QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
+                                     .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(runs.size(), 5);
+        QCOMPARE(runs.filter("-loop 1 -i " + picture + " -pix_fmt yuv420p -t 5 ").size(), 1);
+        QVERIFY2(runs.last().contains(" -vf hflip,vflip "), qPrintable(runs.last()));
+        const QStringList terminal =
+            QString::fromUtf8(test::readAll(bin.filePath("x-terminal-emulator.log")))
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(terminal.size(), 1);
+        QVERIFY2(terminal.first().contains("/ffmpeg -i " + video + " "),
+                 qPrintable(terminal.first()));
         const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(made.size(), 1);
         QVERIFY(QRegularExpression("^film_\\d{14}\\.mp4$").match(made.first()).hasMatch());
         QVERIFY(w.journal().startsWith("===========[Склейка mp4]==== "));
-        QVERIFY(w.journal().endsWith(picture + "\n\n"));
+        QVERIFY(w.journal().endsWith(picture + "\n" + video + "\n\n"));
     }
 
     // The converter ends with its own "Готово!" and the caption on the file it worked on.

@@ -1,7 +1,9 @@
 #include "jobs/job_table.h"
 
+#include "jobs/converter/converter.h"
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
+#include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
 
 namespace tarvo
@@ -10,9 +12,7 @@ namespace tarvo
 const QList<JobDefinition>& jobTable()
 {
     static const QList<JobDefinition> table{
-        joinMp3Job(),
-        rotationJob(),
-        jingleJob(),
+        joinMp3Job(), rotationJob(), jingleJob(), joinMp4Job(), convertJob(),
     };
     return table;
 }

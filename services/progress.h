@@ -13,6 +13,9 @@ class ProgressSink
 public:
     virtual ~ProgressSink() = default;
     virtual void Status(const QString& Info, int Progress, int Max) = 0;
+    // The window's caption follows the file a job works on (the converter's); fronts
+    // without a caption ignore it.
+    virtual void Caption(const QString&) {}
 };
 
 // Discards progress (tests, quiet command-line runs).

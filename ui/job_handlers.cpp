@@ -1,11 +1,15 @@
+#include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/job_table.h"
+#include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -24,6 +28,8 @@ void TForm1::startJob(const QString& command, const JobRequest& request)
             return;
         }
     }
+    // The converter's caption follows the file it works on.
+    connect(m_jobs, &JobController::caption, this, &QWidget::setWindowTitle, Qt::UniqueConnection);
     setJobRunning(true);
     if (!m_jobs->start(prepared.pipeline))
         setJobRunning(false);
@@ -63,16 +69,35 @@ void TForm1::BtnConvert1Click()
         StepEdit->setText(QStringLiteral("5"));
 }
 
-// These tabs' builds come in a later version; a silent button would look broken.
-
 void TForm1::BtnConvertMP4Click()
 {
-    m_dialogs.information(this, QStringLiteral("Склейка mp4 пока недоступна в этой версии."));
+    // An empty picture interval becomes 5 seconds, and the user sees it, once the job runs.
+    const QString seconds =
+        TimeFrameImage->text().isEmpty() ? QStringLiteral("5") : TimeFrameImage->text();
+    JobRequest request;
+    request.set(QStringLiteral("out-dir"), LabeledExportMP4->text());
+    request.set(QStringLiteral("name"), LabeledExportFileMP4->text());
+    request.set(QStringLiteral("image-seconds"), seconds);
+    request.set(QStringLiteral("rotate"),
+                rotationDegrees(std::max(0, RotateSelector->currentIndex())));
+    request.set(TerminalWindowRequest, QStringLiteral("1"));
+    request.files = checkedPaths();
+    startJob(QStringLiteral("join-mp4"), request);
+    if (isJobRunning())
+        TimeFrameImage->setText(seconds);
 }
 
 void TForm1::BtnConvertStartClick()
 {
-    m_dialogs.information(this, QStringLiteral("Конвертор пока недоступен в этой версии."));
+    static const QStringList types{QStringLiteral("mp3"), QStringLiteral("mp4")};
+    JobRequest request;
+    request.set(QStringLiteral("to"), types.value(ConvertType->currentIndex()));
+    request.set(QStringLiteral("out-dir"), LabeledDirectoryConvert->text());
+    request.set(QStringLiteral("image-seconds"), TimeFrameImageConvertor->text());
+    request.set(QStringLiteral("rotate"),
+                rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex())));
+    request.files = checkedPaths();
+    startJob(QStringLiteral("convert"), request);
 }
 
 void TForm1::jobFinished(const JobReport& report)

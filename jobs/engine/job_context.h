@@ -26,6 +26,7 @@ public:
     {
         m_progress->Status(Info, Progress, Max);
     }
+    void Caption(const QString& text) const { m_progress->Caption(text); }
 
     // As asked for (--jobs N); 0 or less leaves the choice to workerCount().
     int workers() const { return m_workers; }

@@ -24,6 +24,7 @@ public:
     {
         emit m_controller.progress(Info, Progress, Max);
     }
+    void Caption(const QString& text) override { emit m_controller.caption(text); }
 
 private:
     JobController& m_controller;

@@ -44,6 +44,8 @@ signals:
     // Status(text, i, n) of the pipeline; emitted on the worker thread, so connections to
     // window objects are queued.
     void progress(const QString& text, int position, int maximum);
+    // The window caption the pipeline asks for (queued like progress).
+    void caption(const QString& text);
     void finished(const tarvo::JobReport& report);
 
 private:

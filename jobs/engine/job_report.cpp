@@ -31,7 +31,8 @@ JobMessage describeReport(const JobReport& report)
         notes.prepend(report.note);
     message.note = notes.join(QLatin1Char('\n'));
     if (report.succeeded()) {
-        message.text = QStringLiteral("Процесс завершен!");
+        message.text =
+            report.successText.isEmpty() ? QStringLiteral("Процесс завершен!") : report.successText;
         return message;
     }
     if (report.failures.isEmpty()) {

@@ -29,6 +29,8 @@ struct JobReport {
     // What the user should know that is no failure: an output replaced by a later input
     // of the same name, an existing file left untouched.
     QStringList notices;
+    // The message of a job that succeeded, when the job has its own ("Готово!").
+    QString successText;
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };
@@ -49,7 +51,8 @@ struct JobMessage {
     QString note;   // shown before the message when not empty
 };
 
-// "Процесс завершен!" only when nothing failed and nothing was stopped.
+// "Процесс завершен!" (or the job's own success text) only when nothing failed and nothing
+// was stopped.
 JobMessage describeReport(const JobReport& report);
 
 // Appends the job's journal record (title and inputs) to the journal file.

@@ -42,14 +42,18 @@ bool runStep(JobContext& context, JobReport& report, const QString& input, const
 {
     if (context.cancelled())
         return false;
-    const ToolRun run = context.runner().run(programName(step.tool), step.arguments, NoRunOptions,
-                                             context.timeBoundMs());
+    const ToolRun run = context.runner().run(programName(step.tool), step.arguments,
+                                             step.runOptions, context.timeBoundMs());
     if (result)
         *result = run;
     if (context.cancelled())
         return false;
     const int exitCode = run.started && !run.crashed ? run.exitCode : -1;
-    if (!toolSucceeded(step.tool, run)) {
+    // In a terminal window the status is the terminal's; without a terminal the runner
+    // ran the tool directly, and the status is the tool's again.
+    const bool inTerminal = (step.runOptions & TerminalWindow) && run.started && !run.crashed &&
+                            !findTerminal(context.runner().environment()).isEmpty();
+    if (!inTerminal && !toolSucceeded(step.tool, run)) {
         addFailure(report, input, step.name, exitCode, run.diagnostics());
         return false;
     }

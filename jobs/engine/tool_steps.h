@@ -23,13 +23,15 @@ inline const QString Tag = QStringLiteral("запись тега");
 inline const QString Deliver = QStringLiteral("запись в папку выгрузки");
 } // namespace step
 
-// One tool run of a job: which tool, its arguments, the step it belongs to and the file
-// it must make (empty when it makes none).
+// One tool run of a job: which tool, its arguments, the step it belongs to, the file it
+// must make (empty when it makes none) and how it is run. A step run in a terminal window
+// ends with the terminal's status, not the tool's: only its file tells whether it worked.
 struct ToolStep {
     Tool tool;
     QStringList arguments;
     QString name;
     QString makesFile;
+    RunOptions runOptions = NoRunOptions;
 };
 
 // Full paths of a job's inputs, so that a name beginning with "-" is never an option.

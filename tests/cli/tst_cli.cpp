@@ -92,6 +92,7 @@ private slots:
         QVERIFY(!test::makeTone(src.filePath("jingle.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(QFile::copy(src.filePath("a.wav"), src.filePath("-dash.wav")));
         QVERIFY(!test::makeText(src.filePath("bad.mp3")).isEmpty());
+        QVERIFY(!test::makeRedOverBluePicture(src.filePath("photo.png")).isEmpty());
     }
 
     void cleanup()
@@ -204,6 +205,42 @@ private slots:
         QTest::newRow("rotation files without --music")
             << QStringList{"rotation", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
             << "файлы ротации задаются параметрами --music и --ad";
+        QTest::newRow("convert without a type")
+            << QStringList{"convert", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
+            << "Некорректный выбор типа!";
+        QTest::newRow("convert to another type")
+            << QStringList{"convert", "--to", "ogg", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
+            << "неверный формат: ogg";
+        QTest::newRow("rotation not a right angle")
+            << QStringList{"join-mp4", "--rotate", "45", "--out-dir", "@out", "@src/photo.png"} << 2
+            << "^$"
+            << "неверный поворот: 45";
+        QTest::newRow("picture seconds not whole")
+            << QStringList{"convert", "--to",      "mp4",  "--image-seconds",
+                           "1.5",     "--out-dir", "@out", "@src/photo.png"}
+            << 2 << "^$"
+            << "неверная длительность картинки: 1.5";
+        QTest::newRow("convert without output folder")
+            << QStringList{"convert", "--to", "mp3", "--out-dir", "@out/none", "@src/a.wav"} << 2
+            << "^$"
+            << "Укажите существующую директорию выгрузки";
+        QTest::newRow("convert made")
+            << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/a.wav", "b.mp3"}
+            << 0 << "^@out/a\\.mp3\\n@out/b\\.mp3\\n$"
+            << "";
+        QTest::newRow("convert, a picture has no sound")
+            << QStringList{"convert", "--to=mp3", "--out-dir=@out", "@src/photo.png", "@src/a.wav"}
+            << 1 << "^@out/a\\.mp3\\n$"
+            << "photo.png — проверка файла: в картинке нет звука";
+        QTest::newRow("join-mp4 made")
+            << QStringList{"join-mp4", "--image-seconds", "1",    "--rotate",
+                           "90",       "--out-dir",       "@out", "--name",
+                           "film",     "@src/photo.png"}
+            << 0 << "^@out/film_\\d{14}\\.mp4\\n$"
+            << "Поворачиваю на 90 градусов";
+        QTest::newRow("join-mp4, a source has no picture")
+            << QStringList{"join-mp4", "--out-dir", "@out", "@src/a.wav"} << 1 << "^$"
+            << "a.wav — проверка файла: в файле нет видео";
     }
     void exitStatus()
     {

@@ -15,6 +15,18 @@ void RecordingProgress::Status(const QString& Info, int Progress, int Max)
     m_calls << StatusCall{Info, Progress, Max};
 }
 
+void RecordingProgress::Caption(const QString& text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_captions << text;
+}
+
+QStringList RecordingProgress::captions() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_captions;
+}
+
 QList<StatusCall> RecordingProgress::calls() const
 {
     QMutexLocker lock(&m_mutex);

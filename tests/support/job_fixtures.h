@@ -22,12 +22,15 @@ class RecordingProgress : public ProgressSink
 {
 public:
     void Status(const QString& Info, int Progress, int Max) override;
+    void Caption(const QString& text) override;
     QList<StatusCall> calls() const;
     QStringList texts() const;
+    QStringList captions() const;
 
 private:
     mutable QMutex m_mutex;
     QList<StatusCall> m_calls;
+    QStringList m_captions;
 };
 
 // The environment with TEMP set to the given folder.

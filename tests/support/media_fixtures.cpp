@@ -87,3 +87,70 @@ QByteArray readAll(const QString& path)
 }
 
 } // namespace tarvo::test
+
+namespace tarvo::test
+{
+
+QString makeFlatVideo(const QString& path, double seconds, bool sound)
+{
+    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=c=green:size=160x120:rate=25:duration=%1").arg(seconds)};
+    if (sound)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=300:duration=%1").arg(seconds)
+             << QStringLiteral("-ac") << QStringLiteral("1");
+    args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << path;
+    return ffmpeg(args) ? path : QString();
+}
+
+QString makeRedOverBluePicture(const QString& path)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=red:size=64x32"), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=blue:size=64x32"), QStringLiteral("-filter_complex"),
+                   QStringLiteral("vstack"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                   path})
+               ? path
+               : QString();
+}
+
+char upperColour(const QString& path, double seconds)
+{
+    // The frame shrunk to one pixel per half: two RGB triples, upper first.
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                   QString::number(seconds), QStringLiteral("-i"), path,
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                   QStringLiteral("scale=1:2:flags=area"), QStringLiteral("-f"),
+                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                   QStringLiteral("-")});
+    process.waitForFinished(60000);
+    const QByteArray rgb = process.readAllStandardOutput();
+    if (rgb.size() != 6)
+        return '?';
+    const int red = quint8(rgb.at(0));
+    const int blue = quint8(rgb.at(2));
+    if (red > 180 && blue < 80)
+        return 'r';
+    if (blue > 180 && red < 80)
+        return 'b';
+    return '?';
+}
+
+QString decodeErrors(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("ffmpeg did not end");
+    const QString errors = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return process.exitCode() == 0
+               ? errors
+               : QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(errors);
+}
+
+} // namespace tarvo::test

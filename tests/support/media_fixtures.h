@@ -20,6 +20,17 @@ QString makeVideo(const QString& path, double seconds, const QStringList& codecA
 // A still picture.
 QString makePicture(const QString& path);
 
+// Cheap video to encode: one flat colour, 160x120 at 25 frames a second, with a mono
+// tone unless `sound` is false.
+QString makeFlatVideo(const QString& path, double seconds, bool sound = true);
+// A picture red in its upper half and blue in its lower half, to see which way is up.
+QString makeRedOverBluePicture(const QString& path);
+// The colour of the upper half of the frame shown at `seconds`: 'r' for red, 'b' for
+// blue, '?' for anything else.
+char upperColour(const QString& path, double seconds);
+// What ffmpeg says when decoding the whole file; empty when it decodes cleanly.
+QString decodeErrors(const QString& path);
+
 // ffprobe's value for one entry, e.g. probe(p, "format=duration") or
 // probe(p, "stream=channels", "a:0").
 QString probe(const QString& path, const QString& entry, const QString& stream = QString());

@@ -3,6 +3,7 @@
 #include "tests/ui/fake_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -26,17 +27,20 @@ struct JobWindow {
     FakeDialogs dialogs;
     TForm1 window;
 
-    explicit JobWindow(const QString& extraPath = QString())
-        : session(environment(root.path(), extraPath)), window(session, dialogs)
+    explicit JobWindow(const QString& extraPath = QString(), const QString& display = QString())
+        : session(environment(root.path(), extraPath, display)), window(session, dialogs)
     {
         session.prepare();
         QDir(root.path()).mkdir("out");
         window.show();
     }
 
-    static QProcessEnvironment environment(const QString& root, const QString& extraPath)
+    static QProcessEnvironment environment(const QString& root, const QString& extraPath,
+                                           const QString& display)
     {
         QProcessEnvironment environment = test::environmentWithTemp(root);
+        if (!display.isEmpty())
+            environment.insert("DISPLAY", display);
         environment.insert("HOME", root);
         environment.insert("TARVO_VERSION_URL", QString());
         if (!extraPath.isEmpty())
@@ -150,6 +154,11 @@ private slots:
         QTest::newRow("rotation without output folder")
             << 1 << false << "Рабочая директория не найдена!";
         QTest::newRow("rotation of nothing") << 1 << true << "Список ротации пуст: собирать нечего";
+        QTest::newRow("mp4 join without output folder")
+            << 3 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("converter without output folder")
+            << 4 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("converter without a type") << -4 << true << "Некорректный выбор типа!";
     }
     void inputChecks()
     {
@@ -157,14 +166,20 @@ private slots:
         QFETCH(bool, outputExists);
         QFETCH(QString, message);
         JobWindow w;
+        if (tab < 0) { // the converter with no type chosen
+            tab = -tab;
+            w.window.ConvertType->setCurrentIndex(-1);
+        }
         w.window.PageControl1->setCurrentIndex(tab);
         const QString folder = outputExists ? w.out() : w.root.filePath("missing");
-        w.window.LabeledExport->setText(folder);
-        w.window.LabeledJingleExportDir->setText(folder);
-        w.window.LabeledExportZIP->setText(folder);
+        for (QLineEdit* edit :
+             {w.window.LabeledExport, w.window.LabeledJingleExportDir, w.window.LabeledExportZIP,
+              w.window.LabeledExportMP4, w.window.LabeledDirectoryConvert})
+            edit->setText(folder);
         w.window.LabeledJingleFile->setText(w.root.filePath("no-jingle.mp3"));
         const QList<QPushButton*> buttons{w.window.BtnConvert, w.window.BtnConvert4,
-                                          w.window.BtnConvert2};
+                                          w.window.BtnConvert2, w.window.BtnConvertMP4,
+                                          w.window.BtnConvertStart};
         buttons.at(tab)->click();
         QCOMPARE(w.dialogs.messages, QStringList{message});
         QVERIFY(!w.window.isJobRunning());
@@ -238,6 +253,77 @@ private slots:
         QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.first()).hasMatch());
         QVERIFY(w.journal().startsWith("===========[Архив]==== "));
         QVERIFY(w.journal().endsWith(ad + "\n" + music + "\n\n"));
+    }
+
+    // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),
+    // the rotation its filter, and a video's clip is made in a terminal window. ffmpeg is
+    // a stand-in that copies a real clip to its output.
+    void mp4JoinTakesTheControls()
+    {
+        QTemporaryDir bin;
+        const QString sample = test::makeFlatVideo(bin.filePath("sample.mp4"), 1);
+        const auto script = [&bin](const QString& name, const QByteArray& body) {
+            QFile file(bin.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\necho \"$*\" >> '" + bin.filePath(name).toUtf8() + ".log'\n" +
+                       body);
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        script("ffmpeg", "for a; do out=$previous; previous=$a; done\ncp '" + sample.toUtf8() +
+                             "' \"$out\"\n");
+        script("x-terminal-emulator", "shift\nexec \"$@\"\n");
+
+        JobWindow w(bin.path(), ":99");
+        w.window.PageControl1->setCurrentIndex(3);
+        const QString picture = test::makePicture(w.root.filePath("photo.png"));
+        const QString video = test::makeFlatVideo(w.root.filePath("video.mp4"), 1);
+        w.load({picture, video});
+        w.window.LabeledExportMP4->setText(w.out());
+        w.window.LabeledExportFileMP4->setText("film");
+        w.window.TimeFrameImage->clear();
+        w.window.RotateSelector->setCurrentIndex(2);
+        w.window.BtnConvertMP4->click();
+        QCOMPARE(w.window.TimeFrameImage->text(), QString("5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+
+        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        // The picture's clip and its clip of the one form, the video's clip, the join and
+        // the rotation; only the video's clip in the terminal.
+        const QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
+                                     .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(runs.size(), 5);
+        QCOMPARE(runs.filter("-loop 1 -i " + picture + " -pix_fmt yuv420p -t 5 ").size(), 1);
+        QVERIFY2(runs.last().contains(" -vf hflip,vflip "), qPrintable(runs.last()));
+        const QStringList terminal =
+            QString::fromUtf8(test::readAll(bin.filePath("x-terminal-emulator.log")))
+                .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(terminal.size(), 1);
+        QVERIFY2(terminal.first().contains("/ffmpeg -i " + video + " "),
+                 qPrintable(terminal.first()));
+        const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(QRegularExpression("^film_\\d{14}\\.mp4$").match(made.first()).hasMatch());
+        QVERIFY(w.journal().startsWith("===========[Склейка mp4]==== "));
+        QVERIFY(w.journal().endsWith(picture + "\n" + video + "\n\n"));
+    }
+
+    // The converter ends with its own "Готово!" and the caption on the file it worked on.
+    void converterFromTheWindow()
+    {
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(4);
+        const QString song = test::makeTone(w.root.filePath("song.wav"), 1, 44100, 1);
+        w.load({song});
+        w.window.LabeledDirectoryConvert->setText(w.out());
+        w.window.ConvertType->setCurrentIndex(0);
+        w.window.BtnConvertStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+
+        QCOMPARE(w.dialogs.messages, QStringList{"Готово!"});
+        QCOMPARE(w.window.windowTitle(), song);
+        QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+        QVERIFY(w.journal().startsWith("===========[Конвертор]==== "));
     }
 
     // "Отмена" kills the running tool at once and leaves nothing behind.

@@ -1,0 +1,265 @@
+#include "jobs/converter/converter.h"
+
+#include "jobs/common/mp3_form.h"
+#include "jobs/common/video_clip.h"
+#include "jobs/engine/output_delivery.h"
+#include "jobs/engine/per_input_runner.h"
+#include "jobs/engine/staged_output.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace tarvo
+{
+
+namespace
+{
+
+bool isType(const QString& type)
+{
+    return type == QLatin1String("mp3") || type == QLatin1String("mp4");
+}
+
+// Where a path leads once every link is followed; the path itself when it names nothing.
+QString realPath(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
+}
+
+// The output's directory entry, its folder's links followed: the entry a rename replaces.
+QString outputEntry(const QString& outputFile)
+{
+    const QFileInfo info(outputFile);
+    return joinPath(realPath(info.absolutePath()), info.fileName());
+}
+
+// Copies into the staged output claimed beforehand (its mode stays the user's usual one).
+bool copyInto(JobReport& report, const QString& input, const QString& source, const QString& target)
+{
+    QFile from(source);
+    QFile to(target);
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        bool written = true;
+        while (written && !from.atEnd()) {
+            const QByteArray block = from.read(1 << 20);
+            written = !block.isEmpty() && to.write(block) == block.size();
+        }
+        if (written && to.flush())
+            return true;
+    }
+    addFailure(report, input, step::Copy, -1,
+               QStringLiteral("не удалось скопировать %1 в %2: %3")
+                   .arg(source, target,
+                        from.error() != QFile::NoError ? from.errorString() : to.errorString()));
+    return false;
+}
+
+struct ConvertWork {
+    const ConvertOptions& options;
+    const QSet<QString>& sourceEntries; // every source's entry and where it leads
+    OutputDelivery& delivery;
+    QString& workedOn; // the file converted: the source, or a picture's clip
+};
+
+bool convertFile(InputWork& work, const ConvertWork& job)
+{
+    JobContext& context = work.context;
+    JobReport& report = work.report;
+    const QString& source = work.input;
+    const ConvertOptions& options = job.options;
+    const QString outputFile = convertOutputFile(options.outputDir, source, options.type);
+    if (job.sourceEntries.contains(outputEntry(outputFile))) {
+        addFailure(report, source, step::Check, -1,
+                   QStringLiteral("результат %1 заменил бы исходный файл; файл пропущен и не "
+                                  "изменён")
+                       .arg(outputFile));
+        return false;
+    }
+    const bool mp3 = options.type == QLatin1String("mp3");
+    QString Current_File = source;
+    if (isPicture(source)) {
+        if (mp3) {
+            addFailure(report, source, step::Check, -1,
+                       QStringLiteral("в картинке нет звука: в MP3 её не перевести"));
+            return false;
+        }
+        Current_File = ImgToVideo(work, source, options.imageSeconds);
+        if (Current_File.isEmpty())
+            return false;
+    }
+    job.workedOn = Current_File;
+    context.Caption(Current_File);
+
+    QString error;
+    StagedOutput output(outputFile);
+    if (!output.open(&error)) {
+        addFailure(report, source, step::Deliver, -1, error);
+        return false;
+    }
+    if (mp3) {
+        if (!runStep(context, report, source, commonMp3Step(Current_File, output.path())) ||
+            !runStep(context, report, source, levelStep(output.path())))
+            return false;
+    } else {
+        // Every input has its own folder, so no two share this name.
+        const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");
+        if (!runStep(context, report, source, convertFormStep(Current_File, rotateFile)))
+            return false;
+        context.Status(QStringLiteral("Поворачиваю видео"), -1, -1);
+        const bool turned =
+            options.rotation == 0
+                ? copyInto(report, source, rotateFile, output.path())
+                : runStep(context, report, source,
+                          rotationStep(rotateFile, options.rotation, output.path()));
+        if (!turned)
+            return false;
+    }
+    if (context.cancelled())
+        return false;
+    if (!job.delivery.deliver(work.index, source, output, &error)) {
+        addFailure(report, source, step::Deliver, -1, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString checkConvertInputs(const ConvertOptions& options)
+{
+    if (!isType(options.type))
+        return QStringLiteral("Некорректный выбор типа!");
+    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
+        return QStringLiteral("Укажите существующую директорию выгрузки");
+    return {};
+}
+
+QString convertOutputFile(const QString& outputDir, const QString& source, const QString& type)
+{
+    return QFileInfo(joinPath(outputDir, nameWithoutExtension(source) + QLatin1Char('.') + type))
+        .absoluteFilePath();
+}
+
+ToolStep convertFormStep(const QString& input, const QString& output)
+{
+    return {Tool::Ffmpeg,
+            {QStringLiteral("-i"),
+             input,
+             QStringLiteral("-c:v"),
+             QStringLiteral("libx264"),
+             QStringLiteral("-profile:v"),
+             QStringLiteral("high"),
+             QStringLiteral("-level:v"),
+             QStringLiteral("4.0"),
+             QStringLiteral("-pix_fmt"),
+             QStringLiteral("yuv420p"),
+             QStringLiteral("-s"),
+             QStringLiteral("1920x1080"),
+             QStringLiteral("-aspect"),
+             QStringLiteral("16:9"),
+             QStringLiteral("-ar"),
+             QStringLiteral("44100"),
+             QStringLiteral("-ac"),
+             QStringLiteral("1"),
+             QStringLiteral("-b:a"),
+             QStringLiteral("192k"),
+             QStringLiteral("-f"),
+             QStringLiteral("mp4"),
+             output,
+             QStringLiteral("-y")},
+            step::VideoForm,
+            output};
+}
+
+JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context)
+{
+    JobReport report;
+    report.title = ConverterCaption;
+    report.successText = QStringLiteral("Готово!");
+    const QStringList sources = absolutePaths(options.sources);
+    report.journalLines = sources;
+    const int n = int(sources.size());
+    report.total = n;
+
+    QSet<QString> sourceEntries;
+    for (const QString& source : sources)
+        sourceEntries << realPath(source) << outputEntry(source); // a link is the user's too
+    OutputDelivery delivery;
+    QStringList workedOn(n);
+    QString* const workedOnBy = workedOn.data(); // written from the workers, no detach there
+    PerInputOptions perInput;
+    perInput.extraSeconds = std::max(0.0, options.imageSeconds.toDouble());
+    const QList<bool> made = runPerInput(
+        context, report, sources,
+        [&](InputWork& work) {
+            return convertFile(
+                work, ConvertWork{options, sourceEntries, delivery, workedOnBy[work.index]});
+        },
+        perInput);
+    report.done = int(made.count(true));
+    report.files = delivery.files();
+    report.notices = delivery.replacements();
+    // The caption ends on the last file of the list, whatever finished last.
+    for (auto file = workedOn.crbegin(); file != workedOn.crend(); ++file) {
+        if (!file->isEmpty()) {
+            context.Caption(*file);
+            break;
+        }
+    }
+    if (context.cancelled())
+        return stopped(report);
+    context.Status(QString(), 0, 0);
+    return report;
+}
+
+JobDefinition convertJob()
+{
+    JobDefinition job;
+    job.command = QStringLiteral("convert");
+    job.caption = ConverterCaption;
+    job.summary = QStringLiteral("перевести каждый файл в MP3 (только звук) или в MP4");
+    job.options = {
+        {QStringLiteral("to"),
+         QStringLiteral("mp3|mp4"),
+         QStringLiteral("во что переводить: mp3 — только звук, mp4 — видео"),
+         false,
+         {},
+         [](const QString& value) {
+             return isType(value)
+                        ? QString()
+                        : QStringLiteral("неверный формат: %1 (нужно mp3 или mp4)").arg(value);
+         }},
+        {QStringLiteral("image-seconds"), QStringLiteral("СЕКУНДЫ"),
+         QStringLiteral("сколько секунд показывать каждую картинку"), false,
+         [](const AppSettings& settings) { return settings.convertImageSeconds; },
+         pictureSecondsProblem},
+        {QStringLiteral("rotate"), QStringLiteral("0|90|180|270"),
+         QStringLiteral("повернуть видео по часовой стрелке на столько градусов"), false,
+         [](const AppSettings&) { return QStringLiteral("0"); }, rotationCheck},
+        {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
+         QStringLiteral("существующая папка для результатов"), false,
+         [](const AppSettings& settings) { return settings.convertOutputDir; }},
+    };
+    job.prepare = [](const JobRequest& request) {
+        ConvertOptions options;
+        options.type = request.value(QStringLiteral("to"));
+        options.outputDir = request.value(QStringLiteral("out-dir"));
+        options.imageSeconds = request.value(QStringLiteral("image-seconds"));
+        options.rotation = std::max(0, rotationIndex(request.value(QStringLiteral("rotate"))));
+        options.sources = request.files;
+        PreparedJob prepared;
+        prepared.refusal = checkConvertInputs(options);
+        prepared.subject = isType(options.type) ? options.outputDir : options.type;
+        prepared.pipeline = [options](JobContext& context) {
+            return Lister_ConvertFiles(options, context);
+        };
+        return prepared;
+    };
+    return job;
+}
+
+} // namespace tarvo

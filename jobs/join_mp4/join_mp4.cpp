@@ -1,0 +1,286 @@
+#include "jobs/join_mp4/join_mp4.h"
+
+#include "jobs/common/concat_list.h"
+#include "jobs/common/media_tracks.h"
+#include "jobs/common/video_clip.h"
+#include "jobs/engine/per_input_runner.h"
+#include "jobs/engine/staged_output.h"
+#include "services/media_probe.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
+#include <numeric>
+
+namespace tarvo
+{
+
+namespace
+{
+
+struct ClipWork {
+    const JoinMp4Options& options;
+    bool inTerminal;  // video clips are re-encoded in a terminal window
+    QMutex& terminal; // held while one is open: a row of them would bury the desktop
+    QString& clip;    // the input's clip of the one form
+    double& seconds;  // the input's length, -1 when unknown
+};
+
+// A clip made in a terminal window is judged by what it holds: the terminal's status
+// says nothing about ffmpeg's, and ffmpeg's words stayed in the window.
+bool madeInTerminal(InputWork& work, const ToolStep& form)
+{
+    JobReport run;
+    runStep(work.context, run, work.input, form);
+    if (work.context.cancelled())
+        return false;
+    const MediaTracks tracks = probeTracks(form.makesFile, work.context.runner());
+    if (tracks.video && tracks.seconds > 0)
+        return true;
+    QString words = QStringLiteral("ffmpeg работала в окне терминала, но клип %1 не получился "
+                                   "(в нём нет видео или длины)")
+                        .arg(form.makesFile);
+    if (!run.failures.isEmpty())
+        words += QLatin1Char('\n') + run.failures.first().words;
+    addFailure(work.report, work.input, form.name, -1, words);
+    return false;
+}
+
+bool makeClip(InputWork& work, const ClipWork& job)
+{
+    JobContext& context = work.context;
+    if (isPicture(work.input)) {
+        const QString pictureClip = ImgToVideo(work, work.input, job.options.imageSeconds);
+        if (pictureClip.isEmpty())
+            return false;
+        const QString clip = newClipPath(work.folder);
+        const double seconds = job.options.imageSeconds.toDouble();
+        if (!runStep(context, work.report, work.input,
+                     joinClipStep(pictureClip, clip, false, seconds)))
+            return false;
+        job.clip = clip;
+        job.seconds = seconds;
+        return true;
+    }
+
+    const MediaTracks tracks = probeTracks(work.input, context.runner());
+    if (context.cancelled())
+        return false;
+    if (!tracks.video) {
+        addFailure(work.report, work.input, step::Check, -1, QStringLiteral("в файле нет видео"));
+        return false;
+    }
+    const QString clip = newClipPath(work.folder);
+    ToolStep form = joinClipStep(work.input, clip, tracks.audio, tracks.videoSeconds);
+    if (job.inTerminal) {
+        form.runOptions = TerminalWindow;
+        const QMutexLocker turn(&job.terminal);
+        if (!madeInTerminal(work, form))
+            return false;
+    } else if (!runStep(context, work.report, work.input, form)) {
+        return false;
+    }
+    job.clip = clip;
+    job.seconds = tracks.seconds;
+    return true;
+}
+
+} // namespace
+
+QString checkJoinMp4Inputs(const JoinMp4Options& options)
+{
+    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
+        return QStringLiteral("Укажите существующую директорию выгрузки");
+    return {};
+}
+
+QString joinMp4OutputFile(const JoinMp4Options& options)
+{
+    const QString name = options.baseName + QLatin1Char('_') +
+                         options.stamp.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                         QStringLiteral(".mp4");
+    return QFileInfo(joinPath(options.outputDir, name)).absoluteFilePath();
+}
+
+QString rotationStatus(int index)
+{
+    return QStringLiteral("Поворачиваю на %1 градусов").arg(rotationDegrees(index));
+}
+
+ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHasSound,
+                      double seconds)
+{
+    // The described re-encoding, plus what makes the clips joinable: one frame rate (so
+    // one time base), exactly one video and one sound track, and sound exactly as long as
+    // the picture (padded, or silence for a source without any), so that no clip's sound
+    // slides into the next clip's picture. "fps" rather than "-r": "-r" adds frames at the
+    // end of a clip.
+    QStringList arguments{QStringLiteral("-i"), source};
+    if (!sourceHasSound)
+        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("anullsrc=channel_layout=mono:sample_rate=44100");
+    arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+              << (sourceHasSound ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0"))
+              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-profile:v")
+              << QStringLiteral("high") << QStringLiteral("-level:v") << QStringLiteral("4.0")
+              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-s")
+              << QStringLiteral("1920x1080") << QStringLiteral("-aspect") << QStringLiteral("16:9")
+              << QStringLiteral("-vf") << QStringLiteral("fps=25");
+    if (sourceHasSound)
+        arguments << QStringLiteral("-af") << QStringLiteral("apad");
+    if (seconds > 0)
+        arguments << QStringLiteral("-t") << QString::number(seconds, 'f', 3);
+    else
+        arguments << QStringLiteral("-shortest");
+    arguments << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-ac")
+              << QStringLiteral("1") << QStringLiteral("-b:a") << QStringLiteral("192k")
+              << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-movflags")
+              << QStringLiteral("faststart") << clip << QStringLiteral("-y");
+    return {Tool::Ffmpeg, arguments, step::VideoForm, clip};
+}
+
+ToolStep plainJoinStep(const QString& listFile, const QString& output)
+{
+    return {Tool::Ffmpeg,
+            {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+             QStringLiteral("0"), QStringLiteral("-i"), listFile, QStringLiteral("-acodec"),
+             QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128K"),
+             QStringLiteral("-f"), QStringLiteral("mp4"), QStringLiteral("-movflags"),
+             QStringLiteral("faststart"), output, QStringLiteral("-y")},
+            step::Join,
+            output};
+}
+
+ToolStep copyJoinStep(const QString& listFile, const QString& output)
+{
+    return {Tool::Ffmpeg,
+            {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+             QStringLiteral("0"), QStringLiteral("-i"), listFile, QStringLiteral("-codec"),
+             QStringLiteral("copy"), output, QStringLiteral("-y")},
+            step::Join,
+            output};
+}
+
+JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
+{
+    JobReport report;
+    report.title = JoinMp4Caption;
+    const QStringList sources = absolutePaths(options.sources);
+    report.journalLines = sources;
+    const int n = int(sources.size());
+    if (n == 0)
+        return report;
+    report.total = 1;
+    const QString outputFile = joinMp4OutputFile(options);
+    const QString temp = jobTempFolder(context, report);
+    if (temp.isEmpty())
+        return report;
+
+    const bool inTerminal =
+        options.terminalWindow && !findTerminal(context.runner().environment()).isEmpty();
+    QMutex terminal;
+    QStringList clips(n);
+    QList<double> seconds(n, -1);
+    QString* const clipOf = clips.data(); // written from the workers, no detach there
+    double* const secondsOf = seconds.data();
+    PerInputOptions perInput;
+    perInput.progressTotal = n + 1;
+    perInput.extraSeconds = std::max(0.0, options.imageSeconds.toDouble());
+    const QList<bool> made = runPerInput(
+        context, report, sources,
+        [&](InputWork& work) {
+            return makeClip(work, ClipWork{options, inTerminal, terminal, clipOf[work.index],
+                                           secondsOf[work.index]});
+        },
+        perInput);
+    if (context.cancelled())
+        return stopped(report);
+    // A film missing a clip is worse than none: every source must be ready.
+    if (!report.failures.isEmpty() || made.contains(false))
+        return report;
+    const bool lengthsKnown =
+        std::none_of(seconds.cbegin(), seconds.cend(), [](double length) { return length < 0; });
+    context.setTimeBoundMs(toolTimeBoundMs(
+        lengthsKnown ? std::accumulate(seconds.cbegin(), seconds.cend(), 0.0) : -1.0));
+
+    const QString listFile = temp + QStringLiteral("concat.txt");
+    QString error;
+    if (!writeConcatList(listFile, clips, &error)) {
+        addFailure(report, listFile, step::Join, -1, error);
+        return report;
+    }
+    StagedOutput output(outputFile);
+    if (!output.open(&error)) {
+        addFailure(report, outputFile, step::Deliver, -1, error);
+        return report;
+    }
+    context.Status(QStringLiteral("Собираю итоговый трек"), n, n + 1);
+    ToolRun last;
+    bool joined = false;
+    if (options.rotation == 0) {
+        joined =
+            runStep(context, report, outputFile, plainJoinStep(listFile, output.path()), &last);
+    } else {
+        const QString rotateFile = temp + QStringLiteral("rotate.mp4");
+        joined = runStep(context, report, outputFile, copyJoinStep(listFile, rotateFile));
+        if (joined) {
+            context.Status(rotationStatus(options.rotation), -1, -1);
+            joined = runStep(context, report, outputFile,
+                             rotationStep(rotateFile, options.rotation, output.path()), &last);
+        }
+    }
+    if (context.cancelled())
+        return stopped(report);
+    if (!joined)
+        return report;
+    if (!output.commit(&error)) {
+        addFailure(report, outputFile, step::Deliver, -1, error);
+        return report;
+    }
+    report.files << outputFile;
+    report.done = 1;
+    report.note = last.output.trimmed();
+    context.Status(report.note, 0, 0);
+    return report;
+}
+
+JobDefinition joinMp4Job()
+{
+    JobDefinition job;
+    job.command = QStringLiteral("join-mp4");
+    job.caption = JoinMp4Caption;
+    job.summary = QStringLiteral("склеить видео и картинки в один MP4, при желании повернув его");
+    job.options = {
+        {QStringLiteral("image-seconds"), QStringLiteral("СЕКУНДЫ"),
+         QStringLiteral("сколько секунд показывать каждую картинку"), false,
+         [](const AppSettings&) { return QStringLiteral("5"); }, pictureSecondsProblem},
+        {QStringLiteral("rotate"), QStringLiteral("0|90|180|270"),
+         QStringLiteral("повернуть видео по часовой стрелке на столько градусов"), false,
+         [](const AppSettings&) { return QStringLiteral("0"); }, rotationCheck},
+        {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
+         QStringLiteral("существующая папка для результата"), false,
+         [](const AppSettings& settings) { return settings.joinMp4OutputDir; }},
+        {QStringLiteral("name"), QStringLiteral("ИМЯ"),
+         QStringLiteral("начало имени результата: ИМЯ_ггггММддччммсс.mp4"), false,
+         [](const AppSettings& settings) { return settings.joinMp4BaseName; }},
+    };
+    job.prepare = [](const JobRequest& request) {
+        JoinMp4Options options;
+        options.outputDir = request.value(QStringLiteral("out-dir"));
+        options.baseName = request.value(QStringLiteral("name"));
+        options.imageSeconds = request.value(QStringLiteral("image-seconds"));
+        options.rotation = std::max(0, rotationIndex(request.value(QStringLiteral("rotate"))));
+        options.sources = request.files;
+        options.stamp = request.stamp;
+        options.terminalWindow = request.flag(TerminalWindowRequest);
+        PreparedJob prepared;
+        prepared.refusal = checkJoinMp4Inputs(options);
+        prepared.subject = options.outputDir;
+        prepared.pipeline = [options](JobContext& context) { return ConvertMP4(options, context); };
+        return prepared;
+    };
+    return job;
+}
+
+} // namespace tarvo

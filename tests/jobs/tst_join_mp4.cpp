@@ -1,0 +1,269 @@
+#include "jobs/common/video_clip.h"
+#include "jobs/engine/job_controller.h"
+#include "jobs/join_mp4/join_mp4.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+class TestJoinMp4 : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+    QString m_bin;
+
+    struct Run {
+        JobReport report;
+        QString temp;
+        QStringList statuses;
+    };
+
+    // The job with a display and a terminal at hand; `terminal` is the terminal's script.
+    Run join(const JoinMp4Options& options, test::RecordingRunner& runner,
+             const QByteArray& terminal = "exit 0\n", bool display = true)
+    {
+        writeTerminal(terminal);
+        QProcessEnvironment environment = test::environmentWithTemp(m_root.path());
+        environment.insert("PATH", m_bin + ":" + environment.value("PATH"));
+        environment.remove("WAYLAND_DISPLAY");
+        if (display)
+            environment.insert("DISPLAY", ":99");
+        else
+            environment.remove("DISPLAY");
+        runner.setEnvironment(environment);
+        AppTemp appTemp(test::environmentWithTemp(m_root.path()));
+        test::RecordingProgress progress;
+        Run run;
+        run.report = runJob([&](JobContext& context) { return ConvertMP4(options, context); },
+                            runner, progress, appTemp);
+        run.temp = appTemp.GetAppTemp();
+        run.statuses = progress.texts();
+        return run;
+    }
+
+    void writeTerminal(const QByteArray& body)
+    {
+        QFile script(m_bin + "/x-terminal-emulator");
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\necho \"$1 $2\" >> '" + terminalLog().toUtf8() + "'\n" + body);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(terminalLog());
+    }
+
+    QString terminalLog() const { return m_root.filePath("terminal.log"); }
+    QString src(const QString& name) const { return QDir(m_src).filePath(name); }
+
+    JoinMp4Options optionsFor(const QStringList& names, int rotation = 0) const
+    {
+        JoinMp4Options options;
+        options.outputDir = m_out;
+        options.baseName = "film";
+        options.imageSeconds = "1";
+        options.rotation = rotation;
+        for (const QString& name : names)
+            options.sources << src(name);
+        return options;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir root(m_root.path());
+        QVERIFY(root.mkdir("src") && root.mkdir("out") && root.mkdir("bin"));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        m_bin = root.filePath("bin");
+        QVERIFY(!test::makeRedOverBluePicture(src("picture.png")).isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("video.mp4"), 1).isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("other.mkv"), 1).isEmpty());
+        QVERIFY(!test::makeTone(src("song.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeText(src("notes.mp4")).isEmpty());
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : test::entries(m_out))
+            QFile::remove(QDir(m_out).filePath(name));
+    }
+
+    // Pictures (1280x720, no sound) and videos (1920x1080, sound) become clips of one form,
+    // so the film has sound for its whole length, one size and the clips' total length,
+    // in either order and turned or not. The picture is red over blue: its clip shows
+    // which way is up. A terminal that makes nothing is at hand in every row: asked for
+    // without a display, or not asked for (tarvo-cli), or for pictures only, it is never
+    // opened.
+    void joinsPicturesAndVideos_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<double>("pictureAt"); // a moment of a picture's clip
+        QTest::addColumn<char>("upper");       // its upper colour in the film
+        QTest::addColumn<bool>("terminalAsked");
+        QTest::addColumn<bool>("display");
+        const QStringList pictureFirst{"picture.png", "video.mp4"};
+        const QStringList videoFirst{"video.mp4", "picture.png"};
+        QTest::newRow("picture, video") << pictureFirst << 0 << 0.5 << 'r' << false << true;
+        QTest::newRow("video, picture") << videoFirst << 0 << 1.5 << 'r' << true << false;
+        QTest::newRow("picture, video, 180") << pictureFirst << 2 << 0.5 << 'b' << true << false;
+        QTest::newRow("video, picture, 180") << videoFirst << 2 << 1.5 << 'b' << false << true;
+        QTest::newRow("three pictures") << QStringList{"picture.png", "picture.png", "picture.png"}
+                                        << 0 << 2.5 << 'r' << true << true;
+    }
+    void joinsPicturesAndVideos()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, rotation);
+        QFETCH(double, pictureAt);
+        QFETCH(char, upper);
+        QFETCH(bool, terminalAsked);
+        QFETCH(bool, display);
+        JoinMp4Options options = optionsFor(names, rotation);
+        options.terminalWindow = terminalAsked;
+        test::RecordingRunner runner;
+        const Run run = join(options, runner, "exit 0\n", display);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        const QString film = joinMp4OutputFile(options);
+        QCOMPARE(run.report.files, QStringList{film});
+        QCOMPARE(test::entries(m_out), QStringList{QFileInfo(film).fileName()});
+        QCOMPARE(run.report.journalLines, options.sources);
+
+        QCOMPARE(test::probe(film, "stream=width", "v:0"), QString("1920"));
+        QCOMPARE(test::probe(film, "stream=height", "v:0"), QString("1080"));
+        QCOMPARE(test::probe(film, "stream=codec_type", "a:0"), QString("audio"));
+        const double length = test::duration(film);
+        const double videoLength = test::probe(film, "stream=duration", "v:0").toDouble();
+        const double soundLength = test::probe(film, "stream=duration", "a:0").toDouble();
+        const QString lengths =
+            QString("film %1, picture %2, sound %3").arg(length).arg(videoLength).arg(soundLength);
+        QVERIFY2(qAbs(length - names.size()) <= 0.1 * names.size(), qPrintable(lengths));
+        QVERIFY2(soundLength >= videoLength - 0.1, qPrintable(lengths));
+        QCOMPARE(test::decodeErrors(film), QString());
+        QCOMPARE(test::upperColour(film, pictureAt), upper);
+
+        // The clips in list order, each from its own folder.
+        const QStringList list = QString::fromUtf8(test::readAll(run.temp + "concat.txt"))
+                                     .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(list.size(), names.size());
+        for (int k = 0; k < list.size(); ++k)
+            QVERIFY2(list.at(k).startsWith(QString("file '%1%2/imgtovideo_-").arg(run.temp).arg(k)),
+                     qPrintable(list.at(k)));
+        QVERIFY(!QFile::exists(terminalLog()));
+
+        const int joining = int(run.statuses.indexOf("Собираю итоговый трек"));
+        QVERIFY(joining >= 0);
+        if (rotation == 0) {
+            QVERIFY(run.statuses.filter("Поворачиваю").isEmpty());
+        } else {
+            QCOMPARE(run.statuses.value(joining + 1), QString("Поворачиваю на 180 градусов"));
+            QVERIFY(QFile::exists(run.temp + "rotate.mp4"));
+        }
+    }
+
+    // A source that cannot become a clip stops the job before the join: no film, and the
+    // report names it with the reason.
+    void sourceThatFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<QString>("stepName");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("sound only") << "song.wav"
+                                    << "1" << step::Check << "нет видео";
+        QTest::newRow("text named .mp4") << "notes.mp4"
+                                         << "1" << step::Check << "нет видео";
+        QTest::newRow("missing") << "gone.mp4"
+                                 << "1" << step::Check << "не найден";
+        QTest::newRow("picture, no seconds") << "picture.png"
+                                             << "" << step::PictureClip << "длительност";
+    }
+    void sourceThatFails()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, seconds);
+        QFETCH(QString, stepName);
+        QFETCH(QString, words);
+        JoinMp4Options options = optionsFor({name});
+        options.imageSeconds = seconds;
+        test::RecordingRunner runner;
+        const Run run = join(options, runner);
+        QCOMPARE(run.report.failures.size(), 1);
+        QCOMPARE(run.report.failures.first().input, src(name));
+        QCOMPARE(run.report.failures.first().step, stepName);
+        QVERIFY2(run.report.failures.first().words.contains(words),
+                 qPrintable(run.report.failures.first().words));
+        QVERIFY(runner.runsOf("ffmpeg").isEmpty());
+        QVERIFY(describeReport(run.report).failure);
+        QCOMPARE(test::entries(m_out), QStringList());
+    }
+
+    // From the window, video clips are re-encoded in a terminal window, one at a time; the
+    // terminal's status says nothing, so the clip itself is judged.
+    void terminalWindow_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("terminal");
+        QTest::addColumn<bool>("made");
+        // Its status is a failure although the clips are made.
+        QTest::newRow("runs the tool, one window at a time")
+            << QStringList{"video.mp4", "other.mkv"}
+            << QByteArray("mkdir \"$0.lock\" || echo overlap >> \"$0.lock.log\"\nshift\n\"$@\"\n"
+                          "rmdir \"$0.lock\"\nexit 1\n")
+            << true;
+        QTest::newRow("never runs the tool")
+            << QStringList{"video.mp4"} << QByteArray("exit 0\n") << false;
+        QTest::newRow("leaves a broken clip")
+            << QStringList{"video.mp4"}
+            << QByteArray("for a; do clip=$previous; previous=$a; done\necho broken > \"$clip\"\n")
+            << false;
+    }
+    void terminalWindow()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QByteArray, terminal);
+        QFETCH(bool, made);
+        JoinMp4Options options = optionsFor(names);
+        options.terminalWindow = true;
+        test::RecordingRunner runner;
+        const Run run = join(options, runner, terminal);
+
+        const QStringList log =
+            QString::fromUtf8(test::readAll(terminalLog())).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(log.size(), names.size());
+        for (const QString& line : log)
+            QVERIFY2(line.startsWith("-e /") && line.endsWith("/ffmpeg"), qPrintable(line));
+        QVERIFY(!QFile::exists(m_bin + "/x-terminal-emulator.lock.log"));
+        QCOMPARE(run.report.succeeded(), made);
+        QCOMPARE(test::entries(m_out).size(), made ? 1 : 0);
+        if (!made) {
+            QCOMPARE(run.report.failures.size(), 1);
+            QCOMPARE(run.report.failures.first().input, src("video.mp4"));
+            QVERIFY2(run.report.failures.first().words.contains("терминал"),
+                     qPrintable(run.report.failures.first().words));
+        }
+    }
+
+    void outputFolderIsChecked()
+    {
+        JoinMp4Options options = optionsFor({"video.mp4"});
+        options.outputDir = m_root.filePath("none");
+        QCOMPARE(checkJoinMp4Inputs(options),
+                 QStringLiteral("Укажите существующую директорию выгрузки"));
+        options.outputDir = m_out;
+        QCOMPARE(checkJoinMp4Inputs(options), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJoinMp4)
+#include "tst_join_mp4.moc"

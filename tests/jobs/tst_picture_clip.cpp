@@ -1,0 +1,130 @@
+#include "jobs/common/video_clip.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+class TestPictureClip : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_picture;
+
+    // ImgToVideo as a job's input chain calls it, with its own folder.
+    struct Work {
+        test::RecordingRunner runner;
+        NullProgress progress;
+        AppTemp temp;
+        JobContext context{runner, progress, temp};
+        InputWork input;
+
+        Work(const QString& root, const QString& path)
+            : temp(test::environmentWithTemp(root)),
+              input{0, path, root + QStringLiteral("/work/"), context, -1, JobReport{}}
+        {
+            QDir(root).mkpath(QStringLiteral("work"));
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QDir(m_root.path()).mkpath("a.b");
+        m_picture = test::makePicture(m_root.filePath("Summer.JPG"));
+        QVERIFY(!m_picture.isEmpty());
+    }
+
+    // Only the extension of the file name counts, in any letter case; anything else
+    // yields no clip and runs nothing.
+    void pictureExtensions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        for (const char* name : {"Summer.JPG", "a.jpeg", "b.Png", "c.bmp", "d.gif", "e.jpg"})
+            QTest::newRow(name) << name << true;
+        for (const char* name : {"clip.mp4", "noext", "a.b/photo", "f.jpe", "g.webp", "jpg"})
+            QTest::newRow(name) << name << false;
+    }
+    void pictureExtensions()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        QCOMPARE(isPicture(m_root.filePath(name)), picture);
+        if (picture)
+            return;
+        Work work(m_root.path(), m_root.filePath(name));
+        QCOMPARE(ImgToVideo(work.input, work.input.input, "5"), QString());
+        QVERIFY(work.runner.runs().isEmpty());
+        QVERIFY(work.input.report.failures.isEmpty());
+    }
+
+    void clipNames_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<quint32>("random");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("noon") << QTime(12, 0) << 4711u << "imgtovideo_-22091184004711.mp4";
+        QTest::newRow("midnight") << QTime(0, 0) << 0u << "imgtovideo_-22091616000.mp4";
+        QTest::newRow("last second, milliseconds dropped")
+            << QTime(23, 59, 59, 999) << 99999998u << "imgtovideo_-220907520199999998.mp4";
+    }
+    void clipNames()
+    {
+        QFETCH(QTime, time);
+        QFETCH(quint32, random);
+        QFETCH(QString, name);
+        QCOMPARE(clipFileName(time, random), name);
+    }
+
+    // The clip: 1280x720, as long as asked, no sound, named as a clip, in the input's folder.
+    void makesTheClip()
+    {
+        Work work(m_root.path(), m_picture);
+        const QString clip = ImgToVideo(work.input, m_picture, "1");
+        QVERIFY(work.input.report.failures.isEmpty());
+        QCOMPARE(QFileInfo(clip).absolutePath() + "/", work.input.folder);
+        QVERIFY2(QRegularExpression("^imgtovideo_-\\d{10}\\d+\\.mp4$")
+                     .match(QFileInfo(clip).fileName())
+                     .hasMatch(),
+                 qPrintable(clip));
+        QCOMPARE(test::probe(clip, "stream=width", "v:0"), QString("1280"));
+        QCOMPARE(test::probe(clip, "stream=height", "v:0"), QString("720"));
+        QCOMPARE(test::probe(clip, "stream=codec_type", "a"), QString());
+        QVERIFY2(qAbs(test::duration(clip) - 1.0) < 0.05, qPrintable(clip));
+        QCOMPARE(work.runner.runs().size(), 1);
+        QCOMPARE(work.runner.runs().first().arguments.size(), 26);
+    }
+
+    // A seconds text ffmpeg cannot use is reported for the picture before anything runs.
+    void unusableSeconds_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("fraction") << "1.5";
+        QTest::newRow("word") << "пять";
+        QTest::newRow("negative") << "-3";
+    }
+    void unusableSeconds()
+    {
+        QFETCH(QString, seconds);
+        Work work(m_root.path(), m_picture);
+        QCOMPARE(ImgToVideo(work.input, m_picture, seconds), QString());
+        QVERIFY(work.runner.runs().isEmpty());
+        QCOMPARE(work.input.report.failures.size(), 1);
+        QCOMPARE(work.input.report.failures.first().input, m_picture);
+        QCOMPARE(work.input.report.failures.first().step, step::PictureClip);
+        QVERIFY(work.input.report.failures.first().words.contains("длительност"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureClip)
+#include "tst_picture_clip.moc"

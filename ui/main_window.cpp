@@ -56,6 +56,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     listRow->addWidget(FileList, 1);
     listRow->addWidget(ToolPanel);
     column->addLayout(listRow, 1);
+    column->addWidget(buildRotationSummary());
     setCentralWidget(central);
 
     StatusBar = statusBar();

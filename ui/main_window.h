@@ -6,6 +6,7 @@
 #include "settings/app_settings.h"
 #include "tracklist/list_commands.h"
 #include "tracklist/path_lists.h"
+#include "ui/preview_row_delegate.h"
 
 #include <QMainWindow>
 #include <QRandomGenerator>
@@ -31,6 +32,7 @@ namespace tarvo
 
 class Dialogs;
 class JobController;
+class MediaLengths;
 class THelpForm;
 class ToolRunner;
 struct JobReport;
@@ -94,6 +96,10 @@ public:
     // Selected row of FileList, -1 for none.
     int selectedRow() const;
 
+    // What preview row k shows besides its name (plain rows off "Архив").
+    PreviewRowLook previewRow(int row) const;
+    MediaLengths& mediaLengths() { return *m_lengths; }
+
     // Controls, by their given names.
     QTabWidget* PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
@@ -107,6 +113,7 @@ public:
     QStackedWidget* ToolPanel = nullptr;
     QWidget *Glue = nullptr, *Mixer = nullptr, *Page1 = nullptr, *Convertor = nullptr;
     QStatusBar* StatusBar = nullptr;
+    QLabel* RotationSummary = nullptr; // under the list on "Архив": counts and play time
 
     // "Склейка"
     QPushButton* BtnLoad = nullptr;
@@ -238,6 +245,8 @@ private:
     void setAllChecks(bool checked);
     void ItemShuffle();
     void deletePlanEntry();
+    QLabel* buildRotationSummary();
+    void showRotationSummary();
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
@@ -252,6 +261,7 @@ private:
     Dialogs& m_dialogs;
     THelpForm* m_helpForm = nullptr;
     std::unique_ptr<ToolRunner> m_runner;
+    MediaLengths* m_lengths = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
     QRandomGenerator m_random;

@@ -51,6 +51,8 @@ int main(int argc, char* argv[])
     tarvo::TForm1 window(session, dialogs);
     if (!window.FormCreate())
         return 1; // a tool is missing; the user has been told which
+    // Files named on the command line, as a file manager's "Открыть с помощью" passes them.
+    window.openStartFiles(app.arguments().mid(1));
 
     window.show();
     return app.exec();

@@ -153,6 +153,7 @@ void TForm1::connectHandlers()
         name->installEventFilter(this);
     FileList->installEventFilter(this);
     FileList->viewport()->installEventFilter(this);
+    FileList->viewport()->setAcceptDrops(true);
 }
 
 QString TForm1::activeTabCaption() const

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -96,6 +97,11 @@ public:
     // Selected row of FileList, -1 for none.
     int selectedRow() const;
 
+    // Files and folders from outside (a drop, the command line) join the active tab's
+    // list as its loader adds them; on "Архив" as music, or as commercials.
+    void addFilesFromOutside(const QStringList& paths, bool commercials = false);
+    // The command line's files, on the first tab.
+    void openStartFiles(const QStringList& paths);
     // What preview row k shows besides its name (plain rows off "Архив").
     PreviewRowLook previewRow(int row) const;
     MediaLengths& mediaLengths() { return *m_lengths; }
@@ -234,6 +240,8 @@ private:
 
     // Keys of FileList: true when the key was a list command.
     bool FileListKeyDown(int key);
+    // Drags over FileList and drops onto it; always handled here.
+    bool FileListDragDrop(QDropEvent* event);
     void applyStatus(const QString& Info, int Progress, int Max);
 
     // The list the rows stand for on the active tab, with its companions.

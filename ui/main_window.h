@@ -102,6 +102,10 @@ public:
     void addFilesFromOutside(const QStringList& paths, bool commercials = false);
     // The command line's files, on the first tab.
     void openStartFiles(const QStringList& paths);
+    // Size, place, maximised state and tab of the last run; nothing changes when the
+    // state file is missing or damaged.
+    void restoreWindowState();
+    void rememberWindowState() const;
     // What preview row k shows besides its name (plain rows off "Архив").
     PreviewRowLook previewRow(int row) const;
     MediaLengths& mediaLengths() { return *m_lengths; }

@@ -31,6 +31,7 @@ class QToolButton;
 namespace tarvo
 {
 
+class DesktopNotice;
 class Dialogs;
 class JobController;
 class MediaLengths;
@@ -106,6 +107,8 @@ public:
     // state file is missing or damaged.
     void restoreWindowState();
     void rememberWindowState() const;
+    // Where notices of jobs that end while the user works elsewhere go; none by default.
+    void setDesktopNotice(DesktopNotice* notice) { m_desktopNotice = notice; }
     // What preview row k shows besides its name (plain rows off "Архив").
     PreviewRowLook previewRow(int row) const;
     MediaLengths& mediaLengths() { return *m_lengths; }
@@ -259,6 +262,7 @@ private:
     void deletePlanEntry();
     QLabel* buildRotationSummary();
     void showRotationSummary();
+    void noticeJobEnded(const JobReport& report);
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
@@ -273,6 +277,7 @@ private:
     Dialogs& m_dialogs;
     THelpForm* m_helpForm = nullptr;
     std::unique_ptr<ToolRunner> m_runner;
+    DesktopNotice* m_desktopNotice = nullptr;
     MediaLengths* m_lengths = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;

@@ -1,4 +1,5 @@
 #include "services/session.h"
+#include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "ui/qt_translation.h"
@@ -48,9 +49,13 @@ int main(int argc, char* argv[])
 
     tarvo::Session session(environment);
     tarvo::QtDialogs dialogs;
+    tarvo::DBusDesktopNotice notice;
     tarvo::TForm1 window(session, dialogs);
+    window.setDesktopNotice(&notice);
     if (!window.FormCreate())
         return 1; // a tool is missing; the user has been told which
+    // Files named on the command line, as a file manager's "Открыть с помощью" passes them.
+    window.openStartFiles(app.arguments().mid(1));
 
     window.show();
     return app.exec();

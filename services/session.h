@@ -24,6 +24,8 @@ public:
     const QString& WorkDir() const { return m_workDir; }
     QString ConfigFile() const { return m_workDir + QStringLiteral("tarvo-tool.cfg"); }
     QString journalFile() const { return m_workDir + QStringLiteral("journal.log"); }
+    // The window's size, place and tab; apart from the settings file, which the user edits.
+    QString windowStateFile() const { return m_workDir + QStringLiteral("window-state.ini"); }
     QString homeDir() const { return homeDirWithSlash(m_environment); }
     AppTemp& temp() { return m_temp; }
 

@@ -1,9 +1,11 @@
 // Events of the window's controls: typed-key filters, the list keys, double clicks on
-// folder edits, the list's hint and the progress row following the tab header.
+// folder edits, the list's hint, files dropped onto the list and the progress row
+// following the tab header.
 #include "tracklist/key_filters.h"
 #include "ui/edit_widgets.h"
 #include "ui/main_window.h"
 
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,6 +42,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), FileListShowHint(),
                            FileList);
         return true;
+    } else if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                event->type() == QEvent::Drop) &&
+               watched == FileList->viewport()) {
+        return FileListDragDrop(static_cast<QDropEvent*>(event));
     } else if (event->type() == QEvent::Resize &&
                (watched == PageControl1 || watched == PageControl1->tabBar())) {
         placeProgressRow();

@@ -1,11 +1,14 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
+#include "jobs/engine/job_notice.h"
 #include "jobs/job_table.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
+#include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -110,6 +113,7 @@ void TForm1::jobFinished(const JobReport& report)
     if (closing)
         return;
     Status(message.status, 0, 0);
+    noticeJobEnded(report); // before the message box, which waits for the user
     if (!message.note.isEmpty())
         m_dialogs.information(this, message.note);
     if (!journalled)
@@ -119,6 +123,19 @@ void TForm1::jobFinished(const JobReport& report)
         m_dialogs.failure(this, message.text, message.details);
     else
         m_dialogs.information(this, message.text);
+}
+
+// A long job ends while the user works in another window: the task bar entry asks for
+// attention and the desktop says how it went.
+void TForm1::noticeJobEnded(const JobReport& report)
+{
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    if (m_desktopNotice) {
+        const JobNotice notice = describeNotice(report);
+        m_desktopNotice->show(notice.summary, notice.body);
+    }
 }
 
 } // namespace tarvo

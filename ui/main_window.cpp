@@ -56,6 +56,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     listRow->addWidget(FileList, 1);
     listRow->addWidget(ToolPanel);
     column->addLayout(listRow, 1);
+    column->addWidget(buildRotationSummary());
     setCentralWidget(central);
 
     StatusBar = statusBar();
@@ -152,6 +153,7 @@ void TForm1::connectHandlers()
         name->installEventFilter(this);
     FileList->installEventFilter(this);
     FileList->viewport()->installEventFilter(this);
+    FileList->viewport()->setAcceptDrops(true);
 }
 
 QString TForm1::activeTabCaption() const

@@ -6,6 +6,7 @@
 #include "settings/app_settings.h"
 #include "tracklist/list_commands.h"
 #include "tracklist/path_lists.h"
+#include "ui/preview_row_delegate.h"
 
 #include <QMainWindow>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,8 +31,10 @@ class QToolButton;
 namespace tarvo
 {
 
+class DesktopNotice;
 class Dialogs;
 class JobController;
+class MediaLengths;
 class THelpForm;
 class ToolRunner;
 struct JobReport;
@@ -94,6 +98,21 @@ public:
     // Selected row of FileList, -1 for none.
     int selectedRow() const;
 
+    // Files and folders from outside (a drop, the command line) join the active tab's
+    // list as its loader adds them; on "Архив" as music, or as commercials.
+    void addFilesFromOutside(const QStringList& paths, bool commercials = false);
+    // The command line's files, on the first tab.
+    void openStartFiles(const QStringList& paths);
+    // Size, place, maximised state and tab of the last run; nothing changes when the
+    // state file is missing or damaged.
+    void restoreWindowState();
+    void rememberWindowState() const;
+    // Where notices of jobs that end while the user works elsewhere go; none by default.
+    void setDesktopNotice(DesktopNotice* notice) { m_desktopNotice = notice; }
+    // What preview row k shows besides its name (plain rows off "Архив").
+    PreviewRowLook previewRow(int row) const;
+    MediaLengths& mediaLengths() { return *m_lengths; }
+
     // Controls, by their given names.
     QTabWidget* PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr, *TabSheet4 = nullptr,
@@ -107,6 +126,7 @@ public:
     QStackedWidget* ToolPanel = nullptr;
     QWidget *Glue = nullptr, *Mixer = nullptr, *Page1 = nullptr, *Convertor = nullptr;
     QStatusBar* StatusBar = nullptr;
+    QLabel* RotationSummary = nullptr; // under the list on "Архив": counts and play time
 
     // "Склейка"
     QPushButton* BtnLoad = nullptr;
@@ -227,6 +247,8 @@ private:
 
     // Keys of FileList: true when the key was a list command.
     bool FileListKeyDown(int key);
+    // Drags over FileList and drops onto it; always handled here.
+    bool FileListDragDrop(QDropEvent* event);
     void applyStatus(const QString& Info, int Progress, int Max);
 
     // The list the rows stand for on the active tab, with its companions.
@@ -238,6 +260,9 @@ private:
     void setAllChecks(bool checked);
     void ItemShuffle();
     void deletePlanEntry();
+    QLabel* buildRotationSummary();
+    void showRotationSummary();
+    void noticeJobEnded(const JobReport& report);
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
@@ -252,6 +277,8 @@ private:
     Dialogs& m_dialogs;
     THelpForm* m_helpForm = nullptr;
     std::unique_ptr<ToolRunner> m_runner;
+    DesktopNotice* m_desktopNotice = nullptr;
+    MediaLengths* m_lengths = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
     QRandomGenerator m_random;

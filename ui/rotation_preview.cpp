@@ -1,10 +1,18 @@
-// The rotation tab: its music and commercial lists and the plan preview built from them.
+// The rotation tab: its music and commercial lists and the plan preview built from them,
+// with each entry's length and the rotation's totals.
 #include "jobs/rotation/rotation_plan.h"
+#include "jobs/rotation/rotation_summary.h"
+#include "services/command_runner.h"
+#include "services/media_lengths.h"
+#include "services/media_probe.h"
 #include "ui/main_window.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QThread>
 #include <algorithm>
 
 namespace tarvo
@@ -31,14 +39,69 @@ void TForm1::deletePlanEntry()
         FileList->setCurrentRow(std::min(row, FileList->count() - 1));
 }
 
+QLabel* TForm1::buildRotationSummary()
+{
+    const QProcessEnvironment environment = m_session.environment();
+    // Few at once: mediainfo is quick, and the machine may be busy with a job.
+    m_lengths = new MediaLengths(
+        [environment](const QString& path) {
+            ToolRunner runner;
+            runner.setEnvironment(environment);
+            return GetMediaSeconds(path, runner);
+        },
+        std::clamp(QThread::idealThreadCount(), 1, 4), this);
+    connect(m_lengths, &MediaLengths::measured, this, [this] {
+        if (PageControl1->currentIndex() != RotationTab)
+            return;
+        FileList->viewport()->update();
+        showRotationSummary();
+    });
+    FileList->setItemDelegate(
+        new PreviewRowDelegate([this](int row) { return previewRow(row); }, FileList));
+
+    RotationSummary = new QLabel;
+    RotationSummary->setObjectName(QStringLiteral("RotationSummary"));
+    RotationSummary->setWordWrap(true);
+    RotationSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RotationSummary->hide();
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::showRotationSummary);
+    return RotationSummary;
+}
+
+PreviewRowLook TForm1::previewRow(int row) const
+{
+    if (PageControl1->currentIndex() != RotationTab || row < 0 || row >= m_lists.MixedList.size())
+        return {};
+    const QString& path = m_lists.MixedList.at(row);
+    const bool commercial =
+        row < m_lists.TypesList.size() && m_lists.TypesList.at(row) == QLatin1String("R");
+    return {true, commercial, entryLengthText(m_lengths->seconds(path))};
+}
+
+void TForm1::showRotationSummary()
+{
+    const bool shown = PageControl1->currentIndex() == RotationTab;
+    RotationSummary->setVisible(shown);
+    if (!shown)
+        return;
+    const RotationTotals totals =
+        rotationTotals(m_lists.MixedList, m_lists.TypesList,
+                       [this](const QString& path) { return m_lengths->seconds(path); });
+    RotationSummary->setText(rotationSummaryText(totals));
+}
+
 void TForm1::Lister_MusicLoad()
 {
-    m_lists.MusicList.append(openFiles());
+    const QStringList files = openFiles();
+    m_lists.MusicList.append(files);
+    m_lengths->request(files);
 }
 
 void TForm1::Lister_RolicLoad()
 {
-    m_lists.RolicList.append(openFiles());
+    const QStringList files = openFiles();
+    m_lists.RolicList.append(files);
+    m_lengths->request(files);
 }
 
 void TForm1::Lister_ClearMusics()
@@ -63,6 +126,7 @@ bool TForm1::rebuildRotationPlan()
     m_lists.TypesList = plan.types;
     m_lists.MixedSources = plan.sources;
     Lister_Repaint(m_lists.MixedList);
+    showRotationSummary();
     return true;
 }
 

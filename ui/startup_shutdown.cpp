@@ -19,6 +19,7 @@ bool TForm1::FormCreate()
         m_dialogs.information(this,
                               QStringLiteral("Программа не смогла создать рабочую директорию"));
     Config_Load();
+    restoreWindowState();
 
     ToolRunner runner;
     runner.setEnvironment(m_session.environment());
@@ -45,6 +46,7 @@ void TForm1::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    rememberWindowState();
     Config_Save();
     m_session.temp().ClearAppTemp();
 }

@@ -1,6 +1,7 @@
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
+#include "ui/desktop_notice.h"
 #include "ui/main_window.h"
 
 #include <QComboBox>
@@ -60,6 +61,15 @@ struct JobWindow {
     }
 
     QString journal() const { return QString::fromUtf8(test::readAll(session.journalFile())); }
+};
+
+// Desktop notices as "summary | body", instead of the session bus.
+struct RecordingNotice : DesktopNotice {
+    QStringList shown;
+    void show(const QString& summary, const QString& body) override
+    {
+        shown << summary + " | " + body;
+    }
 };
 
 // What the window looked like at each turn of its event loop while a job ran.
@@ -324,6 +334,49 @@ private slots:
         QCOMPARE(w.window.windowTitle(), song);
         QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
         QVERIFY(w.journal().startsWith("===========[Конвертор]==== "));
+    }
+
+    void noticeWhileTheUserIsElsewhere_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("elsewhere, done") << true << "done"
+                                         << "Склейка: готово | Сделано: efir_1.mp3, b.mp3";
+        QTest::newRow("elsewhere, a failure")
+            << true << "failed"
+            << "Склейка: есть ошибки | Сделано: efir_1.mp3, b.mp3\nНе удалось (1): c.wav";
+        QTest::newRow("elsewhere, stopped") << true << "stopped"
+                                            << "Склейка: остановлено | Ничего не сделано.";
+        QTest::newRow("in the window") << false << "done"
+                                       << "";
+    }
+    // A job that ends while another window has the focus is announced on the desktop.
+    void noticeWhileTheUserIsElsewhere()
+    {
+        QFETCH(bool, elsewhere);
+        QFETCH(QString, outcome);
+        QFETCH(QString, notice);
+        JobWindow w;
+        RecordingNotice notices;
+        w.window.setDesktopNotice(&notices);
+        QWidget other;
+        QWidget* active = elsewhere ? &other : static_cast<QWidget*>(&w.window);
+        active->show();
+        active->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(active));
+
+        JobReport report;
+        report.title = "Склейка";
+        report.total = 3;
+        if (outcome != "stopped")
+            report.files = QStringList{"/out/efir_1.mp3", "/out/b.mp3"};
+        report.done = int(report.files.size());
+        report.cancelled = outcome == "stopped";
+        if (outcome == "failed")
+            report.failures.append({"/in/c.wav", "перевод в MP3", 1, "c.wav: Invalid data"});
+        w.window.jobFinished(report);
+        QCOMPARE(notices.shown.join("; "), notice);
     }
 
     // "Отмена" kills the running tool at once and leaves nothing behind.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tarvo
+{
+
+// The length of a file as known so far: seconds, negative when it cannot be read,
+// nothing while it is being measured.
+using LengthOf = std::function<std::optional<double>(const QString& path)>;
+
+// The rotation plan at a glance.
+struct RotationTotals {
+    int music = 0;
+    int commercials = 0;
+    double seconds = 0;     // of the entries whose length is known
+    int measuring = 0;      // files whose length is not known yet
+    QStringList unreadable; // names of the files that could not be read, each once
+};
+
+// Over the plan's entries (paths with their "R"/"M" marks), repeats counted.
+RotationTotals rotationTotals(const QStringList& paths, const QStringList& types,
+                              const LengthOf& lengthOf);
+
+// Whole seconds as "m:ss", from an hour on as "h:mm:ss".
+QString playTimeText(double seconds);
+
+// What a preview row shows beside its name: the play time, "?" for a file that cannot
+// be read, "…" while it is being measured.
+QString entryLengthText(std::optional<double> seconds);
+
+// The line under the preview, e.g. "Музыка: 7, ролики: 3, время звучания: 25:41".
+QString rotationSummaryText(const RotationTotals& totals);
+
+} // namespace tarvo

@@ -1,0 +1,53 @@
+#include "services/media_lengths.h"
+
+#include <algorithm>
+
+namespace tarvo
+{
+
+MediaLengths::MediaLengths(Measure measure, int atOnce, QObject* parent)
+    : QObject(parent), m_measure(std::move(measure))
+{
+    m_pool.setMaxThreadCount(std::max(1, atOnce));
+}
+
+MediaLengths::~MediaLengths()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void MediaLengths::request(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const auto known = m_known.constFind(path);
+        if ((known != m_known.cend() && *known >= 0) || m_pending.contains(path))
+            continue;
+        m_known.remove(path);
+        m_pending.insert(path);
+        m_pool.start([this, path] {
+            const double seconds = m_measure(path);
+            // Queued to the owner's thread; the destructor waits for this task, so `this`
+            // outlives the call, and a call still queued then is dropped with the object.
+            QMetaObject::invokeMethod(
+                this, [this, path, seconds] { finish(path, seconds); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+std::optional<double> MediaLengths::seconds(const QString& path) const
+{
+    const auto known = m_known.constFind(path);
+    if (known == m_known.cend())
+        return std::nullopt;
+    return *known;
+}
+
+void MediaLengths::finish(const QString& path, double seconds)
+{
+    m_pending.remove(path);
+    m_known.insert(path, seconds < 0 ? -1.0 : seconds);
+    emit measured(path, seconds < 0 ? -1.0 : seconds);
+}
+
+} // namespace tarvo

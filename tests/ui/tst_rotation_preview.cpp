@@ -1,0 +1,133 @@
+#include "services/media_lengths.h"
+#include "support/media_fixtures.h"
+#include "tests/ui/window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tarvo;
+
+namespace
+{
+
+// "0:01 R" per row: the length shown and "R" for a row marked as a commercial.
+QString looks(const TForm1& window)
+{
+    QStringList shown;
+    for (int row = 0; row < window.FileList->count(); ++row) {
+        const PreviewRowLook look = window.previewRow(row);
+        shown << (look.commercial ? look.length + " R" : look.length);
+    }
+    return shown.join(", ");
+}
+
+} // namespace
+
+class TestRotationPreview : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_media;
+
+private slots:
+    void lengthsAndTotal();
+    void windowTurnsWhileManyAreMeasured();
+};
+
+void TestRotationPreview::lengthsAndTotal()
+{
+    const QString one = test::makeTone(m_media.filePath("one.mp3"), 1, 44100, 1);
+    const QString two = test::makeTone(m_media.filePath("two.mp3"), 2, 44100, 1);
+    const QString spot = test::makeTone(m_media.filePath("spot.wav"), 1, 8000, 1);
+    const QString bad = m_media.filePath("notes.mp3");
+    QFile text(bad);
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a sound\n") > 0);
+    text.close();
+
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    QVERIFY(f.window.RotationSummary->isVisibleTo(&f.window));
+    f.window.StepEdit->setText("1");
+    f.dialogs.fileAnswers.append({one, two, bad});
+    f.window.BtnLoad12->click();
+    f.dialogs.fileAnswers.append({spot});
+    f.window.BtnLoad14->click();
+    // The names come at once; the lengths follow from the background.
+    QCOMPARE(f.rows(), QString("spot.wav one.mp3 spot.wav two.mp3 spot.wav notes.mp3"));
+    QCOMPARE(looks(f.window), QString("… R, …, … R, …, … R, …"));
+    QCOMPARE(f.window.RotationSummary->text(),
+             QString("Музыка: 3, ролики: 3, время звучания: измеряется, осталось файлов: 4"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
+    QCOMPARE(looks(f.window), QString("0:01 R, 0:01, 0:01 R, 0:02, 0:01 R, ?"));
+    QCOMPARE(f.window.RotationSummary->text(),
+             QString("Музыка: 3, ролики: 3, время звучания: не менее 0:06. "
+                     "Не удалось прочитать: notes.mp3"));
+
+    // Row k still stands for entry k: a moved row takes its length and mark along.
+    f.select(0);
+    QTest::keyClick(f.window.FileList, Qt::Key_Down);
+    QCOMPARE(f.rows(), QString("one.mp3 spot.wav spot.wav two.mp3 spot.wav notes.mp3"));
+    QCOMPARE(looks(f.window), QString("0:01, 0:01 R, 0:01 R, 0:02, 0:01 R, ?"));
+
+    // Lengths are kept per path: after a tab switch the same files need no new run.
+    f.window.PageControl1->setCurrentIndex(0);
+    QVERIFY(!f.window.RotationSummary->isVisibleTo(&f.window));
+    QCOMPARE(f.window.previewRow(0).shown, false);
+    f.window.PageControl1->setCurrentIndex(1);
+    f.dialogs.fileAnswers.append({two});
+    f.window.BtnLoad12->click();
+    QVERIFY(!f.window.mediaLengths().busy());
+    QCOMPARE(f.window.RotationSummary->text(),
+             QString("Музыка: 1, ролики: 0, время звучания: 0:02"));
+}
+
+void TestRotationPreview::windowTurnsWhileManyAreMeasured()
+{
+    const QString folder = m_media.filePath("many");
+    QVERIFY(QDir().mkpath(folder));
+    const QString tone = test::makeTone(m_media.filePath("tick.wav"), 1, 8000, 1);
+    QVERIFY(!tone.isEmpty());
+    constexpr int Count = 200;
+    QStringList files;
+    for (int index = 0; index < Count; ++index) {
+        files << QString("%1/t%2.wav").arg(folder).arg(index, 3, 10, QChar('0'));
+        QVERIFY(QFile::copy(tone, files.last()));
+    }
+
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    f.dialogs.fileAnswers.append(files);
+    f.window.BtnLoad12->click();
+    QCOMPARE(f.window.FileList->count(), Count);
+    QVERIFY(f.window.mediaLengths().busy());
+    QCOMPARE(f.window.previewRow(Count - 1).length, QString("…"));
+
+    // While the lengths come in, the window answers: a timer fires and the list obeys keys.
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&] { ticks += f.window.mediaLengths().busy(); });
+    timer.start(0);
+    bool movedWhileMeasuring = false;
+    connect(&f.window.mediaLengths(), &MediaLengths::measured, &f.window, [&] {
+        if (movedWhileMeasuring)
+            return;
+        f.select(0);
+        QTest::keyClick(f.window.FileList, Qt::Key_Down);
+        movedWhileMeasuring = f.window.mediaLengths().busy() &&
+                              f.window.lists().MixedList.at(1) == files.at(0) &&
+                              f.window.selectedRow() == 1;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 240000);
+    QVERIFY(movedWhileMeasuring);
+    QVERIFY(ticks > 0);
+    for (int row = 0; row < Count; ++row)
+        QCOMPARE(f.window.previewRow(row).length, QString("0:01"));
+    QCOMPARE(f.window.RotationSummary->text(),
+             QString("Музыка: 200, ролики: 0, время звучания: 3:20"));
+}
+
+QTEST_MAIN(TestRotationPreview)
+#include "tst_rotation_preview.moc"

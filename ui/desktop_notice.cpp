@@ -1,0 +1,49 @@
+#include "ui/desktop_notice.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QVariantMap>
+
+namespace tarvo
+{
+
+namespace
+{
+
+// Without a known bus libdbus would try to autolaunch one, starting a daemon for a
+// notice nobody would see.
+bool sessionBusKnown()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
+        return true;
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
+void DBusDesktopNotice::show(const QString& summary, const QString& body)
+{
+    if (!sessionBusKnown())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tarvo-tool")}};
+    notify << QStringLiteral("tarvo-tool") // application name
+           << uint(0)                      // replaces no earlier notice
+           << QStringLiteral("tarvo-tool") // icon from the theme
+           // Notification servers read the body as simple markup; names may hold "&" or "<".
+           << summary << body.toHtmlEscaped() << QStringList() << hints
+           << int(-1); // the server's own display time
+    bus.send(notify);
+}
+
+} // namespace tarvo

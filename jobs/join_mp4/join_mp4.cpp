@@ -152,16 +152,6 @@ ToolStep plainJoinStep(const QString& listFile, const QString& output)
             output};
 }
 
-ToolStep copyJoinStep(const QString& listFile, const QString& output)
-{
-    return {Tool::Ffmpeg,
-            {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-             QStringLiteral("0"), QStringLiteral("-i"), listFile, QStringLiteral("-codec"),
-             QStringLiteral("copy"), output, QStringLiteral("-y")},
-            step::Join,
-            output};
-}
-
 JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
 {
     JobReport report;
@@ -223,7 +213,7 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
             runStep(context, report, outputFile, plainJoinStep(listFile, output.path()), &last);
     } else {
         const QString rotateFile = temp + QStringLiteral("rotate.mp4");
-        joined = runStep(context, report, outputFile, copyJoinStep(listFile, rotateFile));
+        joined = runStep(context, report, outputFile, concatJoinStep(listFile, rotateFile));
         if (joined) {
             context.Status(rotationStatus(options.rotation), -1, -1);
             joined = runStep(context, report, outputFile,

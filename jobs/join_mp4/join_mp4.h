@@ -48,8 +48,6 @@ ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHas
                       double seconds);
 // Joins the clips of the list, sound re-encoded (no rotation).
 ToolStep plainJoinStep(const QString& listFile, const QString& output);
-// Joins the clips of the list as they are, for the rotation run.
-ToolStep copyJoinStep(const QString& listFile, const QString& output);
 
 // Every source becomes a clip of the one form in its own temporary folder (a picture
 // first becomes a clip of its own); the clips are joined in list order and turned when

@@ -23,6 +23,9 @@ struct InputWork {
     JobContext context;  // the job's, with this input's time bound
     double seconds = -1; // the input's media length, -1 when unknown
     JobReport report;    // what this input's chain failed at
+    // mediainfo's report on the input: the probe that found its length, read again by
+    // chains that ask whether the input is already in the common MP3 form.
+    QString mediaReport;
 };
 
 // The chain of one input: true when the input got its output.

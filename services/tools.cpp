@@ -57,6 +57,16 @@ QString PacksChecked(ToolRunner& runner)
     return result;
 }
 
+QString missingStartTools(const ToolRunner& runner)
+{
+    QString result;
+    for (const ToolDeclaration& tool : allTools()) {
+        if (tool.checkedAtStart && findProgram(tool.program, runner.environment()).isEmpty())
+            result += QStringLiteral("  ") + tool.program + QStringLiteral("  ");
+    }
+    return result;
+}
+
 QString missingPackagesMessage(const QString& missing)
 {
     return QStringLiteral("Для работы нужны следующие пакеты: ") + missing;

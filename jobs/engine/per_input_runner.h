@@ -40,6 +40,10 @@ struct PerInputOptions {
     // `progressTotal` (0: the number of inputs).
     int progressBase = 0;
     int progressTotal = 0;
+    // Probe each input's length (and mediaReport) before its chain. A chain that learns
+    // the length another way turns it off: its first tool then runs with the bound an
+    // input of unknown length gets, and seconds stays -1.
+    bool probeLength = true;
 };
 
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())

@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     }
 
     ToolRunner runner;
-    const QString missing = PacksChecked(runner);
+    const QString missing = missingStartTools(runner);
     if (!missing.isEmpty()) {
         say(stderr, QStringLiteral("tarvo-cli: ") + missingPackagesMessage(missing));
         return BadUsage;

@@ -99,6 +99,44 @@ bool isActualBitrate(const QString& FileName)
     return isActualBitrate(FileName, runner);
 }
 
+MediaProbe probeMedia(const QString& path, ToolRunner& runner)
+{
+    // A name starting with "-" would be read as an option.
+    const QString target = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+    const ToolRun run =
+        runner.run(programName(Tool::Mediainfo), {target}, NoRunOptions, mediaProbeTimeBoundMs);
+    if (!run.ok())
+        return {};
+    return {run.output, reportSeconds(run.output)};
+}
+
+double reportSeconds(const QString& report)
+{
+    for (const ReportSection& section : parseReport(report)) {
+        if (section.kind != QLatin1String("General"))
+            continue;
+        const QStringList parts = section.fields.value(QStringLiteral("Duration"))
+                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.isEmpty() || parts.size() % 2 != 0)
+            return -1;
+        static const QHash<QString, double> units{{QStringLiteral("day"), 86400},
+                                                  {QStringLiteral("h"), 3600},
+                                                  {QStringLiteral("min"), 60},
+                                                  {QStringLiteral("s"), 1},
+                                                  {QStringLiteral("ms"), 0.001}};
+        double seconds = 0;
+        for (int k = 0; k < parts.size(); k += 2) {
+            bool number = false;
+            const double value = parts.at(k).toDouble(&number);
+            if (!number || !units.contains(parts.at(k + 1)) || value < 0)
+                return -1;
+            seconds += value * units.value(parts.at(k + 1));
+        }
+        return seconds;
+    }
+    return -1;
+}
+
 double GetMediaSeconds(const QString& path, ToolRunner& runner)
 {
     // A name starting with "-" would be read as an option.

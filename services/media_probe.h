@@ -26,6 +26,18 @@ inline constexpr int mediaProbeTimeBoundMs = 60 * 1000;
 // unknown: not media, no duration, or the probe failed or ran out of time.
 double GetMediaSeconds(const QString& path, ToolRunner& runner);
 
+// One mediainfo run that serves both questions a job asks of an input: its default text
+// report (what isCommonMp3Report reads) and its playing time.
+struct MediaProbe {
+    QString report;      // empty when the probe failed
+    double seconds = -1; // -1 when unknown
+};
+MediaProbe probeMedia(const QString& path, ToolRunner& runner);
+
+// The general duration of a mediainfo text report ("3 min 0 s", "2 s 38 ms", "1 h 2 min")
+// in seconds, -1 when it names none.
+double reportSeconds(const QString& report);
+
 // A generous bound for a tool working on media of this length: a minute plus ten
 // times the length; ten minutes when the length is unknown (negative).
 int toolTimeBoundMs(double mediaSeconds);

@@ -2,6 +2,10 @@
 
 #include "services/command_runner.h"
 
+#include <QList>
+#include <thread>
+#include <vector>
+
 namespace tarvo
 {
 
@@ -31,9 +35,33 @@ bool toolSucceeded(Tool tool, const ToolRun& run)
 
 QString PacksChecked(ToolRunner& runner)
 {
+    // Side by side: each probe mostly waits for its tool to load, and start-up waits for
+    // the slowest one instead of the sum of all.
+    const QList<ToolDeclaration> tools = allTools();
+    QList<bool> present(tools.size(), true);
+    bool* const presentOf = present.data(); // written from the threads, no detach there
+    std::vector<std::thread> probes;
+    for (int k = 0; k < tools.size(); ++k) {
+        if (tools.at(k).checkedAtStart)
+            probes.emplace_back([&runner, &tools, presentOf, k] {
+                presentOf[k] = runner.run(tools.at(k).program, {QStringLiteral("-h")}).ok();
+            });
+    }
+    for (std::thread& probe : probes)
+        probe.join();
+    QString result;
+    for (int k = 0; k < tools.size(); ++k) {
+        if (!present.at(k))
+            result += QStringLiteral("  ") + tools.at(k).program + QStringLiteral("  ");
+    }
+    return result;
+}
+
+QString missingStartTools(const ToolRunner& runner)
+{
     QString result;
     for (const ToolDeclaration& tool : allTools()) {
-        if (tool.checkedAtStart && !runner.run(tool.program, {QStringLiteral("-h")}).ok())
+        if (tool.checkedAtStart && findProgram(tool.program, runner.environment()).isEmpty())
             result += QStringLiteral("  ") + tool.program + QStringLiteral("  ");
     }
     return result;

@@ -38,6 +38,11 @@ bool toolSucceeded(Tool tool, const ToolRun& run);
 // as two spaces, its name, two spaces; empty when all are there.
 QString PacksChecked(ToolRunner& runner);
 
+// The same list for the tools that are not on PATH at all, found without running any:
+// for tarvo-cli, where a tool that is there but broken fails its first step with its own
+// words, and waiting for four tools to load would only delay every run.
+QString missingStartTools(const ToolRunner& runner);
+
 // The message shown for a non-empty PacksChecked result.
 QString missingPackagesMessage(const QString& missing);
 

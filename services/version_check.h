@@ -1,15 +1,42 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tarvo
 {
 
-// Body of the answer to one HTTP/1.1 GET of url, when its status is 200; empty on any
-// failure. Redirects are not followed; the whole exchange, name resolution included, is
-// bounded by timeoutMs, and a body longer than a version text counts as a failure.
-// Runs a local event loop; call it from a thread that has none running or from the
-// user-interface thread during start-up.
+// One HTTP/1.1 GET of the version address, answered through `finished` on the thread
+// that made the object: the body when the status is 200, empty on any failure.
+// Redirects are not followed; the whole exchange, name resolution included, is bounded
+// by timeoutMs, and a body longer than a version text counts as a failure. The caller's
+// event loop keeps running meanwhile.
+class VersionLookup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit VersionLookup(QObject* parent = nullptr);
+    ~VersionLookup() override;
+
+    // Starts the look-up; `finished` follows exactly once, also for an unusable address.
+    void start(const QString& Url, int timeoutMs = 3000);
+
+signals:
+    void finished(const QString& answer);
+
+private:
+    void done(const QString& answer);
+
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    bool m_tooLong = false;
+};
+
+// The same look-up, waited for: runs a local event loop; call it from a thread that has
+// none running.
 QString GetActualVersion(const QString& Url, int timeoutMs = 3000);
 
 // The caption after the version check: the new-version notice when newVersion (already

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace tarvo
 {
@@ -136,9 +138,23 @@ int ItemCopy(TrackRows& rows, int current, const Mirrors& mirrors)
 
 void ItemShuffle(QStringList& list, QRandomGenerator& random)
 {
+    // Each draw moves the first entry to the drawn position. Small numbers are moved
+    // instead of the texts (the moves add up to the square of the count), and the texts
+    // are put in their places once.
     const int count = int(list.size());
-    for (int draw = 0; draw < count; ++draw)
-        list.move(0, int(random.bounded(count)));
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    for (int draw = 0; draw < count; ++draw) {
+        const int to = int(random.bounded(count));
+        const int first = order.front();
+        std::copy(order.begin() + 1, order.begin() + to + 1, order.begin());
+        order[to] = first;
+    }
+    QStringList shuffled;
+    shuffled.reserve(count);
+    for (const int from : order)
+        shuffled.append(list.at(from));
+    list.swap(shuffled);
 }
 
 } // namespace tarvo

@@ -49,9 +49,11 @@ public:
     TForm1(Session& session, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Start-up: working folder, settings, tool probe, caption, version check. False when
-    // a tool is missing; the caller then ends the program without showing the window.
-    bool FormCreate();
+    // Start-up: working folder, settings and caption at once; the tool probes and the
+    // version check go on in the background while the window may already be shown, its
+    // controls disabled until the probes are done (startupChecked). A version answer
+    // changes the caption when it comes.
+    void FormCreate();
     // Shutdown: settings written, temporary folder removed.
     void FormClose();
 
@@ -187,6 +189,9 @@ public:
 
 signals:
     void cancelRequested();
+    // The start-up tool probes are done: true when every tool is there. Otherwise the
+    // user has been told which are missing and the window has closed.
+    void startupChecked(bool toolsPresent);
 
 public slots:
     void PageControl1Change(int index);
@@ -244,6 +249,8 @@ private:
     void buildProgressRow();
     void placeProgressRow();
     void connectHandlers();
+
+    void toolsProbed(const QString& missing);
 
     // Keys of FileList: true when the key was a list command.
     bool FileListKeyDown(int key);

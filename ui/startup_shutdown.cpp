@@ -8,12 +8,15 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
 
 namespace tarvo
 {
 
-bool TForm1::FormCreate()
+void TForm1::FormCreate()
 {
     if (!m_session.prepare())
         m_dialogs.information(this,
@@ -21,24 +24,46 @@ bool TForm1::FormCreate()
     Config_Load();
     restoreWindowState();
 
-    ToolRunner runner;
-    runner.setEnvironment(m_session.environment());
-    const QString missing = PacksChecked(runner);
-    if (!missing.isEmpty()) {
-        m_dialogs.information(this, missingPackagesMessage(missing));
-        FormClose();
-        return false;
-    }
+    // Nothing may start before the tools are known to be there; the window is shown
+    // meanwhile, so start-up waits neither for the slowest tool to load nor for the
+    // network.
+    centralWidget()->setEnabled(false);
+    auto runner = std::make_shared<ToolRunner>();
+    runner->setEnvironment(m_session.environment());
+    auto* probes = new QFutureWatcher<QString>(this);
+    connect(probes, &QFutureWatcher<QString>::finished, this, [this, probes] {
+        probes->deleteLater();
+        toolsProbed(probes->result());
+    });
+    probes->setFuture(QtConcurrent::run([runner] { return PacksChecked(*runner); }));
 
     const QString version = QString::fromUtf8(build::Version);
     setWindowTitle(windowTitle() + QStringLiteral(" - версия ") + version);
     const QString url = m_session.versionUrl();
-    if (!url.isEmpty()) {
-        const QString newVersion = trimControls(GetActualVersion(url));
-        setWindowTitle(captionAfterVersionCheck(windowTitle(), newVersion, version,
+    if (url.isEmpty())
+        return;
+    auto* lookup = new VersionLookup(this);
+    connect(lookup, &VersionLookup::finished, this, [this, lookup, version](const QString& answer) {
+        lookup->deleteLater();
+        setWindowTitle(captionAfterVersionCheck(windowTitle(), trimControls(answer), version,
                                                 QString::fromUtf8(build::DownloadPage)));
+    });
+    lookup->start(url);
+}
+
+void TForm1::toolsProbed(const QString& missing)
+{
+    if (m_closed)
+        return;
+    if (missing.isEmpty()) {
+        centralWidget()->setEnabled(true);
+        emit startupChecked(true);
+        return;
     }
-    return true;
+    m_dialogs.information(this, missingPackagesMessage(missing));
+    FormClose();
+    close();
+    emit startupChecked(false);
 }
 
 void TForm1::FormClose()

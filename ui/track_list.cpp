@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -63,12 +64,26 @@ TrackRows TForm1::fileListRows() const
 void TForm1::setFileListRows(const TrackRows& rows, int selected)
 {
     FileList->setUpdatesEnabled(false);
-    FileList->clear();
-    for (const TrackRow& row : rows) {
-        auto* item = new QListWidgetItem(row.text, FileList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+    // Ten thousand rows refill at once: one insertion for all rows, and their texts and
+    // marks set without a signal each; the view lays them out afresh afterwards.
+    if (FileList->count() != rows.size()) {
+        FileList->clear();
+        QStringList texts;
+        texts.reserve(rows.size());
+        for (const TrackRow& row : rows)
+            texts.append(row.text);
+        FileList->addItems(texts);
     }
+    {
+        const QSignalBlocker quiet(FileList->model());
+        for (int k = 0; k < rows.size(); ++k) {
+            QListWidgetItem* item = FileList->item(k);
+            item->setText(rows.at(k).text);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setCheckState(rows.at(k).checked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    FileList->doItemsLayout();
     if (selected >= 0 && selected < FileList->count()) {
         FileList->setCurrentRow(selected);
         FileList->scrollToItem(FileList->item(selected));
@@ -103,10 +118,9 @@ void TForm1::ItemClear()
 
 void TForm1::SearchEditKeyPress()
 {
-    QStringList names;
-    for (int row = 0; row < FileList->count(); ++row)
-        names.append(FileList->item(row)->text());
-    const int found = SearchList(names, SearchEdit->text(), m_searchPosition);
+    const int found = SearchList(
+        FileList->count(), [this](int row) { return FileList->item(row)->text(); },
+        SearchEdit->text(), m_searchPosition);
     m_searchPosition = found;
     if (found >= 0) {
         FileList->setCurrentRow(found);

@@ -1,5 +1,7 @@
 #include "jobs/common/mp3_form.h"
 
+#include <QFileInfo>
+
 namespace tarvo
 {
 
@@ -21,6 +23,12 @@ ToolStep levelStep(const QString& file, const QString& gain)
              gain, file},
             step::Level,
             {}};
+}
+
+double commonMp3Seconds(const QString& file)
+{
+    const QFileInfo info(file);
+    return info.isFile() ? double(info.size()) * 8 / 192000 : -1;
 }
 
 } // namespace tarvo

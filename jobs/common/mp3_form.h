@@ -14,4 +14,9 @@ ToolStep commonMp3Step(const QString& input, const QString& output);
 // joins, "3" the 92 dB of music.
 ToolStep levelStep(const QString& file, const QString& gain = QStringLiteral("6"));
 
+// The playing time of a file in the common form, from its size (a constant 192 kb/s),
+// -1 when it cannot be read: the time bound of the steps after the conversion, with no
+// probe to wait for.
+double commonMp3Seconds(const QString& file);
+
 } // namespace tarvo

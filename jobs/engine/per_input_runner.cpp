@@ -73,7 +73,7 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
     works.reserve(n);
     for (int k = 0; k < n; ++k)
         works.append(InputWork{k, inputs.at(k), temp + QString::number(k) + QLatin1Char('/'),
-                               context, -1, JobReport{}});
+                               context, -1, JobReport{}, QString()});
     FinishedCounter counter(context, options, n);
 
     const auto work = [&](InputWork& item) {
@@ -85,7 +85,11 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                 addFailure(item.report, item.input, QStringLiteral("временная папка"), -1,
                            QStringLiteral("не удалось создать папку %1").arg(item.folder));
             } else {
-                item.seconds = GetMediaSeconds(item.input, item.context.runner());
+                if (options.probeLength) {
+                    MediaProbe probe = probeMedia(item.input, item.context.runner());
+                    item.seconds = probe.seconds;
+                    item.mediaReport = std::move(probe.report);
+                }
                 const double known = std::max(0.0, item.seconds) + options.extraSeconds;
                 item.context.setTimeBoundMs(
                     toolTimeBoundMs(item.seconds < 0 && options.extraSeconds <= 0 ? -1 : known));

@@ -23,6 +23,9 @@ struct InputWork {
     JobContext context;  // the job's, with this input's time bound
     double seconds = -1; // the input's media length, -1 when unknown
     JobReport report;    // what this input's chain failed at
+    // mediainfo's report on the input: the probe that found its length, read again by
+    // chains that ask whether the input is already in the common MP3 form.
+    QString mediaReport;
 };
 
 // The chain of one input: true when the input got its output.
@@ -37,6 +40,10 @@ struct PerInputOptions {
     // `progressTotal` (0: the number of inputs).
     int progressBase = 0;
     int progressTotal = 0;
+    // Probe each input's length (and mediaReport) before its chain. A chain that learns
+    // the length another way turns it off: its first tool then runs with the bound an
+    // input of unknown length gets, and seconds stays -1.
+    bool probeLength = true;
 };
 
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())

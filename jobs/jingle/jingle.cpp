@@ -8,6 +8,7 @@
 #include "services/media_probe.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -31,7 +32,9 @@ QString jingleOutputFile(const QString& outputDir, const QString& source)
 namespace
 {
 
-// The commercial in the common form, levelled, after the jingle, levelled again.
+// The commercial in the common form, levelled, after the jingle, levelled again. Its length
+// is not probed: the conversion runs with the bound of an unknown length, the steps after
+// it with the bound of the converted copy's length.
 bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& outputFile,
                      OutputDelivery& delivery)
 {
@@ -40,8 +43,11 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
     const QString& source = work.input;
     const QString commercialCopy = work.folder + QStringLiteral("commercial.mp3");
     const QString listFile = work.folder + QStringLiteral("concat.txt");
-    if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)) ||
-        !runStep(context, report, source, levelStep(commercialCopy)))
+    if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)))
+        return false;
+    context.setTimeBoundMs(toolTimeBoundMs(std::max(0.0, commonMp3Seconds(jingleCopy)) +
+                                           std::max(0.0, commonMp3Seconds(commercialCopy))));
+    if (!runStep(context, report, source, levelStep(commercialCopy)))
         return false;
     QString error;
     if (!writeConcatList(listFile, {jingleCopy, commercialCopy}, &error)) {
@@ -82,16 +88,25 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     // Every commercial needs the jingle: it is made once, before them.
     if (!checkInputStep(report, jingle))
         return report;
-    context.setTimeBoundMs(toolTimeBoundMs(GetMediaSeconds(jingle, context.runner())));
-    if (!runStep(context, report, jingle, commonMp3Step(jingle, jingleCopy)) ||
-        !runStep(context, report, jingle, levelStep(jingleCopy)))
+    // Its conversion tells its length: no probe is waited for.
+    JobContext jingleContext = context;
+    jingleContext.setTimeBoundMs(toolTimeBoundMs(-1));
+    if (!runStep(jingleContext, report, jingle, commonMp3Step(jingle, jingleCopy)))
+        return context.cancelled() ? stopped(report) : report;
+    jingleContext.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(jingleCopy)));
+    if (!runStep(jingleContext, report, jingle, levelStep(jingleCopy)))
         return context.cancelled() ? stopped(report) : report;
 
     OutputDelivery delivery;
-    const QList<bool> made = runPerInput(context, report, commercials, [&](InputWork& work) {
-        return buildCommercial(work, jingleCopy, jingleOutputFile(options.outputDir, work.input),
-                               delivery);
-    });
+    PerInputOptions perInput;
+    perInput.probeLength = false;
+    const QList<bool> made = runPerInput(
+        context, report, commercials,
+        [&](InputWork& work) {
+            return buildCommercial(work, jingleCopy,
+                                   jingleOutputFile(options.outputDir, work.input), delivery);
+        },
+        perInput);
     report.done = int(made.count(true));
     report.files = delivery.files();
     report.notices = delivery.replacements();

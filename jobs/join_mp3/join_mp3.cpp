@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <future>
 #include <numeric>
 
 namespace tarvo
@@ -31,7 +32,7 @@ bool prepareTrack(InputWork& work, const QString& trackFile)
 {
     JobContext& context = work.context;
     const bool made =
-        isActualBitrate(work.input, context.runner())
+        isCommonMp3Report(work.mediaReport)
             ? copyStep(context, work.report, work.input, trackFile)
             : runStep(context, work.report, work.input, commonMp3Step(work.input, trackFile));
     return made && runStep(context, work.report, work.input, levelStep(trackFile));
@@ -130,6 +131,23 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
             buffer << silent;
     }
 
+    // The pause needs no track: with more than one worker it is made while they are
+    // prepared, on a thread of its own (the pools may all be busy with the job itself);
+    // with one worker, after them, as everything else. With one source no pause is
+    // joined, so none is made (its text may be unusable).
+    const auto makePause = [&options, &silent](JobContext pauseContext, JobReport& pauseReport) {
+        bool number = false;
+        const double seconds = options.pause.toDouble(&number);
+        pauseContext.setTimeBoundMs(toolTimeBoundMs(number ? seconds : -1));
+        return runStep(pauseContext, pauseReport, QStringLiteral("пауза %1 с").arg(options.pause),
+                       silenceStep(options.pause, silent));
+    };
+    const bool pauseAside = n > 1 && workerCount(context.workers()) > 1;
+    JobReport pauseReport;
+    std::future<bool> pauseAhead;
+    if (pauseAside)
+        pauseAhead = std::async(std::launch::async, makePause, context, std::ref(pauseReport));
+
     // The final steps read every track: bounded by their total length.
     QList<double> seconds(n, -1);
     double* const secondsOf = seconds.data(); // written from the workers, no detach there
@@ -144,11 +162,21 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
             return prepareTrack(work, trackFiles.at(work.index));
         },
         perInput);
+    // A broadcast missing a track is worse than none: every source must be ready.
+    const bool tracksReady =
+        !context.cancelled() && report.failures.isEmpty() && !made.contains(false);
+    if (tracksReady)
+        context.Status(QStringLiteral("Собираю итоговый трек"), n, n + 1);
+    // Waited for on every way out: the job's files must not change after it ends.
+    const bool pauseReady = !pauseAside || pauseAhead.get();
     if (context.cancelled())
         return stopped(report);
-    // A broadcast missing a track is worse than none: every source must be ready.
-    if (!report.failures.isEmpty() || made.contains(false))
+    if (!tracksReady)
         return report;
+    if (!pauseReady) {
+        report.failures += pauseReport.failures;
+        return report;
+    }
     const bool lengthsKnown =
         !std::any_of(seconds.cbegin(), seconds.cend(), [](double length) { return length < 0; });
     context.setTimeBoundMs(toolTimeBoundMs(
@@ -160,10 +188,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         addFailure(report, listFile, step::Join, -1, error);
         return report;
     }
-    context.Status(QStringLiteral("Собираю итоговый трек"), n, n + 1);
-    // With one source no pause is joined, so none is made (its text may be unusable).
-    if (n > 1 && !runStep(context, report, QStringLiteral("пауза %1 с").arg(options.pause),
-                          silenceStep(options.pause, silent)))
+    if (n > 1 && !pauseAside && !makePause(context, report))
         return context.cancelled() ? stopped(report) : report;
 
     StagedOutput output(outputFile);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 
 namespace tarvo
 {
@@ -100,6 +101,14 @@ bool copyContents(const QString& source, const QString& target, const JobContext
     return true;
 }
 
+// Renames `source` over the existing `target` in one step; false when they lie on
+// different file systems or the rename fails otherwise.
+bool moveOver(const QString& source, const QString& target)
+{
+    return std::rename(QFile::encodeName(source).constData(),
+                       QFile::encodeName(target).constData()) == 0;
+}
+
 // The prepared track becomes the file of every position its source holds.
 bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& source,
                       const QString& folder, bool* placed)
@@ -108,7 +117,11 @@ bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& s
     for (const int position : source.positions) {
         const QString target = folder + rotationFileName(position, source.path);
         QString error;
-        if (copyContents(track, target, work.context, &error)) {
+        // The last position takes the track itself: both lie in the temporary folder,
+        // and a rename saves writing the file once more.
+        const bool last = position == source.positions.last();
+        if ((last && QFile::rename(track, target)) ||
+            copyContents(track, target, work.context, &error)) {
             placed[position] = true;
             continue;
         }
@@ -161,7 +174,10 @@ void packArchive(const RotationBuildOptions& options, const QString& numbered, c
 
     StagedOutput output(archive);
     QString error;
-    if (!output.open(&error) || !copyContents(packed, output.path(), context, &error)) {
+    // Moved rather than copied where the output folder is on the same file system.
+    const bool moved = output.open(&error) && moveOver(packed, output.path());
+    if (!moved &&
+        (output.path().isEmpty() || !copyContents(packed, output.path(), context, &error))) {
         if (!context.cancelled())
             addFailure(report, archive, step::Deliver, -1, error);
         return;
@@ -296,7 +312,7 @@ QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
         const QString track = work.folder + QStringLiteral("track.mp3");
         job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1, -1);
         const bool made =
-            isActualBitrate(source.path, job.runner())
+            isCommonMp3Report(work.mediaReport)
                 ? copyStep(job, work.report, source.path, track)
                 : runStep(job, work.report, source.path, commonMp3Step(source.path, track));
         if (!made)

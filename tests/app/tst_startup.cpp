@@ -1,10 +1,13 @@
 #include "services/session.h"
+#include "services/version_check.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -51,7 +54,13 @@ private slots:
         Session session(environmentFor(home.path(), temp.path()));
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
-        QVERIFY(window.FormCreate());
+        QSignalSpy checked(&window, &TForm1::startupChecked);
+        window.FormCreate();
+        // Nothing can be started before the tools are known to be there.
+        QVERIFY(!window.BtnConvert->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
+        QCOMPARE(checked.first().first().toBool(), true);
+        QVERIFY(window.BtnConvert->isEnabled());
         QCOMPARE(dialogs.messages, QStringList());
         QCOMPARE(window.windowTitle(), QString("Обработка файлов mp3 - версия 1.8.2"));
         QCOMPARE(session.WorkDir(), home.path() + "/.config/tarvotools/");
@@ -84,10 +93,43 @@ private slots:
         Session session(environment);
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
-        QVERIFY(window.FormCreate());
-        QVERIFY(window.windowTitle().startsWith("Доступна новая версия на сайте: http"));
+        window.FormCreate();
+        QTRY_VERIFY(window.windowTitle().startsWith("Доступна новая версия на сайте: http"));
         QVERIFY(window.windowTitle().endsWith("/download-tarvo-tool/     Текущая версия: 1.8.2"));
         window.FormClose();
+    }
+
+    // A server that takes the connection and never says a word: the window is up and
+    // usable while the look-up still waits, and the caption keeps the version text.
+    void silentVersionServerDoesNotHoldTheWindow()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> connections;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                connections << socket;
+        });
+        QTemporaryDir home;
+        QProcessEnvironment environment = environmentFor(home.path(), home.path());
+        environment.insert(
+            "TARVO_VERSION_URL",
+            QString("http://127.0.0.1:%1/download/tarvotool/version.php").arg(server.serverPort()));
+        Session session(environment);
+        RecordingDialogs dialogs;
+        TForm1 window(session, dialogs);
+        QSignalSpy checked(&window, &TForm1::startupChecked);
+        window.FormCreate();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!connections.isEmpty());
+        QVERIFY(window.findChild<VersionLookup*>() != nullptr); // still waiting
+        QCOMPARE(window.windowTitle(), QString("Обработка файлов mp3 - версия 1.8.2"));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
+        QCOMPARE(checked.first().first().toBool(), true);
+        QVERIFY(window.BtnConvert->isEnabled());
+        window.close();
+        QVERIFY(QFile::exists(session.ConfigFile()));
     }
 
     void missingToolEndsStartup()
@@ -101,7 +143,10 @@ private slots:
         Session session(environment);
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
-        QVERIFY(!window.FormCreate());
+        QSignalSpy checked(&window, &TForm1::startupChecked);
+        window.FormCreate();
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
+        QCOMPARE(checked.first().first().toBool(), false);
         QCOMPARE(dialogs.messages, QStringList{"Для работы нужны следующие пакеты:   mediainfo  "});
         // The close sequence ran: settings written, temporary folder gone.
         QVERIFY(QFile::exists(session.ConfigFile()));
@@ -117,8 +162,10 @@ private slots:
         Session session(environmentFor(home.path(), home.path()));
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
-        QVERIFY(window.FormCreate());
+        QSignalSpy checked(&window, &TForm1::startupChecked);
+        window.FormCreate();
         QCOMPARE(dialogs.messages, QStringList{"Программа не смогла создать рабочую директорию"});
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
         window.FormClose();
         // The settings cannot be written either, and the user is told so.
         QCOMPARE(dialogs.messages.size(), 2);

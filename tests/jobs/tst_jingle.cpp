@@ -2,6 +2,7 @@
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/jingle/jingle.h"
+#include "services/media_probe.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
@@ -94,6 +95,16 @@ private slots:
         QVERIFY(message.failure);
         QVERIFY(message.text.contains("broken.mp3"));
         QCOMPARE(message.status, QStringLiteral("Готово: 2 из 3"));
+
+        // No length is probed: a conversion runs with the bound of an unknown length, every
+        // later step with the bound of the few seconds it works on.
+        QVERIFY(runner.runsOf("mediainfo").isEmpty());
+        for (const ToolRun& run : runner.runsOf("ffmpeg"))
+            if (run.arguments.first() == "-i")
+                QCOMPARE(run.timeoutMs, toolTimeBoundMs(-1));
+        for (const ToolRun& run : runner.runsOf("mp3gain"))
+            QVERIFY2(run.timeoutMs > toolTimeBoundMs(0) && run.timeoutMs < toolTimeBoundMs(10),
+                     qPrintable(QString::number(run.timeoutMs)));
 
         // The jingle is converted and levelled once, first; each commercial's list names
         // it first, then that commercial's own copy.

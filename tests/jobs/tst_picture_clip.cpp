@@ -27,7 +27,7 @@ class TestPictureClip : public QObject
 
         Work(const QString& root, const QString& path)
             : temp(test::environmentWithTemp(root)),
-              input{0, path, root + QStringLiteral("/work/"), context, -1, JobReport{}}
+              input{0, path, root + QStringLiteral("/work/"), context, -1, JobReport{}, QString()}
         {
             QDir(root).mkpath(QStringLiteral("work"));
         }

@@ -113,6 +113,47 @@ private slots:
         QCOMPARE(GetMediaSeconds("/m/a.mp3", runner), seconds);
     }
 
+    // The length in mediainfo's own report, as the per-input probe reads it.
+    void reportSeconds_data()
+    {
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("milliseconds") << "500 ms" << 0.5;
+        QTest::newRow("seconds") << "2 s 38 ms" << 2.038;
+        QTest::newRow("minutes") << "3 min 0 s" << 180.0;
+        QTest::newRow("hours") << "1 h 2 min" << 3720.0;
+        QTest::newRow("none") << "" << -1.0;
+        QTest::newRow("unknown unit") << "2 fortnights" << -1.0;
+        QTest::newRow("no unit") << "20" << -1.0;
+    }
+    void reportSeconds()
+    {
+        QFETCH(QString, duration);
+        QFETCH(double, seconds);
+        // Only the general section's duration counts, not that of a stream.
+        const QString report =
+            "General\nComplete name                            : /m/a.mp3\n" +
+            (duration.isEmpty() ? QString()
+                                : "Duration                                 : " + duration + "\n") +
+            "\nAudio\nDuration                                 : 9 s 0 ms\n";
+        QCOMPARE(tarvo::reportSeconds(report), seconds);
+    }
+
+    // One run answers both questions on a real file.
+    void probeMedia()
+    {
+        const QString wav = test::makeTone(m_dir.filePath("probe.wav"), 2, 44100, 1);
+        QVERIFY(!wav.isEmpty());
+        test::RecordingRunner runner;
+        const MediaProbe probe = tarvo::probeMedia(wav, runner);
+        QVERIFY2(std::abs(probe.seconds - 2.0) < 0.1, qPrintable(QString::number(probe.seconds)));
+        QCOMPARE(isCommonMp3Report(probe.report), false);
+        QVERIFY(probe.report.contains("Wave"));
+        QCOMPARE(runner.runs().size(), 1);
+        QCOMPARE(runner.runs().first().timeoutMs, mediaProbeTimeBoundMs);
+        QCOMPARE(tarvo::probeMedia(m_dir.filePath("missing.wav"), runner).seconds, -1.0);
+    }
+
     void timeBound_data()
     {
         QTest::addColumn<double>("seconds");

@@ -180,6 +180,21 @@ void TestListCommands::shuffleKeepsEntries()
         QCOMPARE(sorted, original);
     }
     QVERIFY(changed);
+
+    // The order is that of the described moves, draw for draw, whatever the list's length.
+    for (const int count : {2, 3, 10, 257}) {
+        QStringList list;
+        for (int k = 0; k < count; ++k)
+            list << QString::number(k);
+        QStringList moved = list;
+        QRandomGenerator drawn(count);
+        for (int draw = 0; draw < count; ++draw)
+            moved.move(0, int(drawn.bounded(count)));
+        QRandomGenerator same(count);
+        ItemShuffle(list, same);
+        QCOMPARE(list, moved);
+        QCOMPARE(same.generate(), drawn.generate()); // as many draws as entries
+    }
 }
 
 void TestListCommands::repaintAndChecks()

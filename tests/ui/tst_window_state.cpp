@@ -51,7 +51,7 @@ void TestWindowState::savedStateReturns()
     QFETCH(int, tab);
 
     WindowFixture first;
-    QVERIFY(first.window.FormCreate());
+    first.window.FormCreate();
     first.window.setGeometry(area);
     first.window.PageControl1->setCurrentIndex(tab);
     first.window.show();
@@ -66,7 +66,7 @@ void TestWindowState::savedStateReturns()
     Session again(isolatedEnvironment(first.home.path()));
     FakeDialogs dialogs;
     TForm1 next(again, dialogs);
-    QVERIFY(next.FormCreate());
+    next.FormCreate();
     QCOMPARE(next.normalGeometry(), closedWith);
     QCOMPARE(next.isMaximized(), maximized);
     QCOMPARE(next.PageControl1->currentIndex(), tab);
@@ -91,7 +91,7 @@ void TestWindowState::damagedStateIgnored()
     WindowFixture f;
     const QPoint defaultPlace = f.window.pos();
     writeState(f.session, text);
-    QVERIFY(f.window.FormCreate());
+    f.window.FormCreate();
     QCOMPARE(f.window.size(), QSize(1206, 764));
     QCOMPARE(f.window.pos(), defaultPlace);
     QVERIFY(!f.window.isMaximized());
@@ -108,7 +108,7 @@ void TestWindowState::placeOffEveryScreenBroughtBack()
 {
     WindowFixture f;
     writeState(f.session, QByteArray(Whole).replace("x=30", "x=-9000"));
-    QVERIFY(f.window.FormCreate());
+    f.window.FormCreate();
     QCOMPARE(f.window.size(), QSize(1100, 720));
     QCOMPARE(f.window.geometry().center(),
              QGuiApplication::primaryScreen()->availableGeometry().center());

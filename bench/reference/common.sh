@@ -1,0 +1,31 @@
+# Shared by the reference scripts: the tool runs of the one-after-another design, each
+# waited for, standard output kept as the design's command runner keeps it, standard
+# error dropped.
+
+# run TOOL ARG...: one tool run, its output discarded.
+run() {
+    "$@" >/dev/null 2>&1 </dev/null || true
+}
+
+# The design's isActualBitrate: mediainfo's report names both "192 kb/s" and "1 channel".
+is_actual_bitrate() {
+    local report
+    report=$(mediainfo "$1" 2>/dev/null </dev/null) || true
+    [[ $report == *"192 kb/s"* && $report == *"1 channel"* ]]
+}
+
+# The common MP3 form.
+common_mp3() {
+    run ffmpeg -i "$1" -vn -ar 44100 -ac 1 -b:a 192k -f mp3 "$2" -y
+}
+
+# mp3gain with the target raised by $1 dB.
+level() {
+    run mp3gain -c -p -r -d "$1" "$2"
+}
+
+# The run's temporary folder, removed when the script ends.
+make_temp() {
+    T=$(mktemp -d "${TMPDIR:-/tmp}/tarvo-reference-XXXXXX")/
+    trap 'rm -rf "$T"' EXIT
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The batch converter done one step after another: convert.sh mp3|mp4 OUTPUT_DIR FILE...
+# (no pictures, no rotation: the clip is copied as the design does at rotation 0).
+set -u
+. "$(dirname "$0")/common.sh"
+format=$1 dir=$2
+shift 2
+make_temp
+for source in "$@"; do
+    name=${source##*/}
+    output="$dir/${name%.*}.$format"
+    if [ "$format" = mp3 ]; then
+        common_mp3 "$source" "$output"
+        level 6 "$output"
+    else
+        run ffmpeg -i "$source" -c:v libx264 -profile:v high -level:v 4.0 -pix_fmt yuv420p \
+            -s 1920x1080 -aspect 16:9 -ar 44100 -ac 1 -b:a 192k -f mp4 "${T}rotate.mp4" -y
+        cp -f "${T}rotate.mp4" "$output"
+    fi
+done

@@ -1,5 +1,7 @@
 #include "jobs/engine/staged_output.h"
 
+#include "jobs/engine/tool_steps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +167,24 @@ void StagedOutput::discard()
 {
     if (!m_path.isEmpty())
         QFile::remove(m_path);
+}
+
+JobReport deliverOnlyOutput(JobContext& context, JobReport& report, StagedOutput& output, bool made,
+                            const QString& note)
+{
+    if (context.cancelled())
+        return stopped(report);
+    if (!made)
+        return report;
+    if (QString error; !output.commit(&error)) {
+        addFailure(report, output.finalPath(), step::Deliver, -1, error);
+        return report;
+    }
+    report.files << output.finalPath();
+    report.done = 1;
+    report.note = note.trimmed();
+    context.Status(report.note, 0, 0);
+    return report;
 }
 
 } // namespace tarvo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_report.h"
+
 #include <QString>
 
 namespace tarvo
@@ -45,5 +48,11 @@ private:
 // exactly that form are touched; a file of a live process is kept. Returns how many
 // were removed.
 int removeStaleStagingFiles(const QString& folder);
+
+// The end of a job with one output: when its steps all ran (`made`) and nothing was
+// stopped, the output takes its final name and the report says so, with `note` as the
+// tool's last words for the status line; otherwise the report says why not.
+JobReport deliverOnlyOutput(JobContext& context, JobReport& report, StagedOutput& output, bool made,
+                            const QString& note = QString());
 
 } // namespace tarvo

@@ -201,19 +201,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         runStep(context, report, outputFile, concatJoinStep(listFile, output.path())) &&
         runStep(context, report, outputFile, levelStep(output.path())) &&
         runStep(context, report, outputFile, tagStep(joinTags(sources), output.path()), &tagRun);
-    if (!joined)
-        return context.cancelled() ? stopped(report) : report;
-    if (context.cancelled())
-        return stopped(report);
-    if (!output.commit(&error)) {
-        addFailure(report, outputFile, step::Deliver, -1, error);
-        return report;
-    }
-    report.files << outputFile;
-    report.done = 1;
-    report.note = tagRun.output.trimmed();
-    context.Status(report.note, 0, 0);
-    return report;
+    return deliverOnlyOutput(context, report, output, joined, tagRun.output);
 }
 
 JobDefinition joinMp3Job()

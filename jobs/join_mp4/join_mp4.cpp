@@ -220,19 +220,7 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
                              rotationStep(rotateFile, options.rotation, output.path()), &last);
         }
     }
-    if (context.cancelled())
-        return stopped(report);
-    if (!joined)
-        return report;
-    if (!output.commit(&error)) {
-        addFailure(report, outputFile, step::Deliver, -1, error);
-        return report;
-    }
-    report.files << outputFile;
-    report.done = 1;
-    report.note = last.output.trimmed();
-    context.Status(report.note, 0, 0);
-    return report;
+    return deliverOnlyOutput(context, report, output, joined, last.output);
 }
 
 JobDefinition joinMp4Job()

@@ -145,18 +145,15 @@ QString cliUsage()
     for (const JobDefinition& job : jobTable())
         text += QStringLiteral("  %1  %2 (вкладка «%3»)\n")
                     .arg(job.command.leftJustified(10), job.summary, job.caption);
-    text += QStringLiteral("\nПараметры:\n");
-    QStringList seen;
+    // Per command: the same option may mean a different thing in another job.
     for (const JobDefinition& job : jobTable()) {
+        text += QStringLiteral("\nПараметры %1:\n").arg(job.command);
         for (const JobOption& option : job.options) {
-            const QString key = option.name + option.help;
-            if (seen.contains(key))
-                continue;
-            seen << key;
             const QString name = QStringLiteral("--%1 %2").arg(option.name, option.valueName);
             text += QStringLiteral("  %1  %2\n").arg(name.leftJustified(20), option.help);
         }
     }
+    text += QStringLiteral("\nОбщие параметры:\n");
     text += QStringLiteral(
         "  --jobs N              сколько файлов обрабатывать одновременно (по умолчанию —\n"
         "                        по числу ядер; 1 — строго по очереди)\n"

@@ -10,12 +10,12 @@ QString JobDefinition::usage() const
         QString word = QStringLiteral("--") + item.name;
         if (!item.valueName.isEmpty())
             word += QLatin1Char(' ') + item.valueName;
+        // An option with a settings-file value may be left out.
+        if (item.fallback || item.valueName.isEmpty() || item.repeatable)
+            word = QLatin1Char('[') + word + QLatin1Char(']');
         if (item.repeatable)
             word += QStringLiteral("...");
-        // An option with a settings-file value may be left out.
-        words << (item.fallback || item.valueName.isEmpty() || item.repeatable
-                      ? QLatin1Char('[') + word + QLatin1Char(']')
-                      : word);
+        words << word;
     }
     if (needsFiles)
         words << QStringLiteral("ФАЙЛ...");

@@ -1,5 +1,5 @@
-# Shared by the reference scripts: the tool runs of the one-after-another design, each
-# waited for, standard output kept as the design's command runner keeps it, standard
+# Shared by the reference scripts: the tool runs of a program that does one thing at a
+# time, each waited for, standard output kept as its command runner keeps it, standard
 # error dropped.
 
 # run TOOL ARG...: one tool run, its output discarded.
@@ -7,7 +7,7 @@ run() {
     "$@" >/dev/null 2>&1 </dev/null || true
 }
 
-# The design's isActualBitrate: mediainfo's report names both "192 kb/s" and "1 channel".
+# Copy or convert: mediainfo's report names both "192 kb/s" and "1 channel".
 is_actual_bitrate() {
     local report
     report=$(mediainfo "$1" 2>/dev/null </dev/null) || true

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The batch converter done one step after another: convert.sh mp3|mp4 OUTPUT_DIR FILE...
-# (no pictures, no rotation: the clip is copied as the design does at rotation 0).
+# (no pictures, no rotation: at rotation 0 the clip is copied).
 set -u
 . "$(dirname "$0")/common.sh"
 format=$1 dir=$2

@@ -1,6 +1,7 @@
 #include "jobs/converter/converter.h"
 
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_names.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
@@ -133,9 +134,7 @@ QString checkConvertInputs(const ConvertOptions& options)
 {
     if (!isType(options.type))
         return QStringLiteral("Некорректный выбор типа!");
-    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
-        return QStringLiteral("Укажите существующую директорию выгрузки");
-    return {};
+    return outputDirProblem(options.outputDir);
 }
 
 QString convertOutputFile(const QString& outputDir, const QString& source, const QString& type)

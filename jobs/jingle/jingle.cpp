@@ -2,6 +2,7 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_names.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
@@ -15,8 +16,8 @@ namespace tarvo
 
 QString checkJingleInputs(const JingleOptions& options)
 {
-    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
-        return QStringLiteral("Укажите существующую директорию выгрузки");
+    if (const QString problem = outputDirProblem(options.outputDir); !problem.isEmpty())
+        return problem;
     if (options.jingleFile.isEmpty() || !QFileInfo(options.jingleFile).isFile())
         return QStringLiteral("Файл джингла не найден");
     return {};

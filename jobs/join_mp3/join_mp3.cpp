@@ -2,6 +2,7 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_names.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
 #include "services/media_probe.h"
@@ -48,17 +49,13 @@ bool isPauseText(const QString& text)
 
 QString checkJoinInputs(const JoinMp3Options& options)
 {
-    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
-        return QStringLiteral("Укажите существующую директорию выгрузки");
-    return {};
+    return outputDirProblem(options.outputDir);
 }
 
 QString joinOutputFile(const JoinMp3Options& options)
 {
-    const QString name = options.baseName + QLatin1Char('_') +
-                         options.stamp.toString(QStringLiteral("yyyyMMddHHmmss")) +
-                         QStringLiteral(".mp3");
-    return QFileInfo(joinPath(options.outputDir, name)).absoluteFilePath();
+    return stampedOutputFile(options.outputDir, options.baseName, options.stamp,
+                             QStringLiteral("mp3"));
 }
 
 QString joinTags(const QStringList& sources)

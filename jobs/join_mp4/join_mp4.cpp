@@ -2,6 +2,7 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/media_tracks.h"
+#include "jobs/common/output_names.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
@@ -90,17 +91,13 @@ bool makeClip(InputWork& work, const ClipWork& job)
 
 QString checkJoinMp4Inputs(const JoinMp4Options& options)
 {
-    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
-        return QStringLiteral("Укажите существующую директорию выгрузки");
-    return {};
+    return outputDirProblem(options.outputDir);
 }
 
 QString joinMp4OutputFile(const JoinMp4Options& options)
 {
-    const QString name = options.baseName + QLatin1Char('_') +
-                         options.stamp.toString(QStringLiteral("yyyyMMddHHmmss")) +
-                         QStringLiteral(".mp4");
-    return QFileInfo(joinPath(options.outputDir, name)).absoluteFilePath();
+    return stampedOutputFile(options.outputDir, options.baseName, options.stamp,
+                             QStringLiteral("mp4"));
 }
 
 QString rotationStatus(int index)

@@ -1,6 +1,7 @@
 #include "jobs/rotation/rotation_build.h"
 
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_names.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
 #include "jobs/engine/tool_steps.h"
@@ -277,9 +278,7 @@ QString rotationFileName(int position, const QString& source)
 QString rotationArchiveFile(const QString& outputDir, const QString& baseName,
                             const QDateTime& packed)
 {
-    const QString name = baseName + QLatin1Char('_') +
-                         packed.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".zip");
-    return QFileInfo(joinPath(outputDir, name)).absoluteFilePath();
+    return stampedOutputFile(outputDir, baseName, packed, QStringLiteral("zip"));
 }
 
 QString rotationGain(const QString& type)

@@ -154,6 +154,17 @@ double GetMediaSeconds(const QString& path, ToolRunner& runner)
     return milliseconds / 1000.0;
 }
 
+double totalMediaSeconds(const QList<double>& lengths)
+{
+    double total = 0;
+    for (const double length : lengths) {
+        if (!(length >= 0))
+            return -1;
+        total += length;
+    }
+    return total;
+}
+
 int toolTimeBoundMs(double mediaSeconds)
 {
     if (!(mediaSeconds >= 0)) // negative or NaN: unknown

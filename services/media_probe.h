@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace tarvo
@@ -41,6 +42,9 @@ double reportSeconds(const QString& report);
 // A generous bound for a tool working on media of this length: a minute plus ten
 // times the length; ten minutes when the length is unknown (negative).
 int toolTimeBoundMs(double mediaSeconds);
+
+// The sum of lengths, or -1 (unknown) when any of them is unknown: the length of a join.
+double totalMediaSeconds(const QList<double>& lengths);
 
 // Still-picture extensions (".jpeg", ".jpg", ".png", ".bmp", ".gif"), any letter case.
 bool IsImage(const QString& Ext);

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <future>
-#include <numeric>
 
 namespace tarvo
 {
@@ -174,10 +173,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         report.failures += pauseReport.failures;
         return report;
     }
-    const bool lengthsKnown =
-        !std::any_of(seconds.cbegin(), seconds.cend(), [](double length) { return length < 0; });
-    context.setTimeBoundMs(toolTimeBoundMs(
-        lengthsKnown ? std::accumulate(seconds.cbegin(), seconds.cend(), 0.0) : -1.0));
+    context.setTimeBoundMs(toolTimeBoundMs(totalMediaSeconds(seconds)));
 
     const QString listFile = temp + QStringLiteral("concat.txt");
     QString error;

@@ -12,7 +12,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
-#include <numeric>
 
 namespace tarvo
 {
@@ -186,10 +185,7 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
     // A film missing a clip is worse than none: every source must be ready.
     if (!report.failures.isEmpty() || made.contains(false))
         return report;
-    const bool lengthsKnown =
-        std::none_of(seconds.cbegin(), seconds.cend(), [](double length) { return length < 0; });
-    context.setTimeBoundMs(toolTimeBoundMs(
-        lengthsKnown ? std::accumulate(seconds.cbegin(), seconds.cend(), 0.0) : -1.0));
+    context.setTimeBoundMs(toolTimeBoundMs(totalMediaSeconds(seconds)));
 
     const QString listFile = temp + QStringLiteral("concat.txt");
     QString error;

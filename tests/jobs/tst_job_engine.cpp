@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 using namespace tarvo;
 
@@ -213,9 +214,14 @@ private slots:
         const JobReport report = finished.first().at(0).value<JobReport>();
         QVERIFY(report.cancelled);
         QVERIFY(report.failures.isEmpty());
-        const ToolRun last = runner.runs().last();
-        QCOMPARE(last.program, QStringLiteral("ffmpeg"));
-        QVERIFY(last.started && last.cancelled);
+        // The pause is made beside the tracks, so a track's run may be recorded after it.
+        const QList<ToolRun> runs = runner.runs();
+        const auto pause = std::find_if(runs.cbegin(), runs.cend(), [&silent](const ToolRun& run) {
+            return run.arguments.contains(silent);
+        });
+        QVERIFY(pause != runs.cend());
+        QCOMPARE(pause->program, QStringLiteral("ffmpeg"));
+        QVERIFY(pause->started && pause->cancelled);
         QVERIFY(!QFileInfo::exists(temp.path()));
         QCOMPARE(test::entries(m_out), QStringList());
         QVERIFY(describeReport(report).status.startsWith("Остановлено"));

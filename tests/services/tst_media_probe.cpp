@@ -173,6 +173,24 @@ private slots:
         QCOMPARE(toolTimeBoundMs(seconds), bound);
     }
 
+    // A join's bound: one unknown length makes the whole length unknown, not shorter.
+    void totalMediaSeconds_data()
+    {
+        QTest::addColumn<QList<double>>("lengths");
+        QTest::addColumn<double>("total");
+        QTest::newRow("all known") << QList<double>{1.5, 2.0, 0.0} << 3.5;
+        QTest::newRow("one unknown") << QList<double>{1.5, -1.0, 2.0} << -1.0;
+        QTest::newRow("NaN") << QList<double>{1.0, std::nan("")} << -1.0;
+        QTest::newRow("none") << QList<double>{} << 0.0;
+    }
+
+    void totalMediaSeconds()
+    {
+        QFETCH(QList<double>, lengths);
+        QFETCH(double, total);
+        QCOMPARE(tarvo::totalMediaSeconds(lengths), total);
+    }
+
     void isImage_data()
     {
         QTest::addColumn<QString>("ext");

@@ -165,13 +165,22 @@ double totalMediaSeconds(const QList<double>& lengths)
     return total;
 }
 
-int toolTimeBoundMs(double mediaSeconds)
+int toolTimeBoundMs(const ToolWork& work)
 {
-    if (!(mediaSeconds >= 0)) // negative or NaN: unknown
-        return 10 * 60 * 1000;
-    const double bound = std::round(60 * 1000.0 + 10 * 1000.0 * mediaSeconds);
+    double bound = 0;
+    if (work.bytes >= 0) // packing: a megabyte a second is far below any drive's pace
+        bound = 60 * 1000.0 + double(work.bytes) / 1000.0;
+    else if (!(work.seconds >= 0)) // negative or NaN: unknown
+        bound = 10 * 60 * 1000.0;
+    else
+        bound = std::round(60 * 1000.0 + 10 * 1000.0 * work.seconds);
     return bound >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                             : int(bound);
+}
+
+int toolTimeBoundMs(double mediaSeconds)
+{
+    return toolTimeBoundMs(ToolWork{mediaSeconds, -1});
 }
 
 bool IsImage(const QString& Ext)

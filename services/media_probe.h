@@ -39,8 +39,17 @@ MediaProbe probeMedia(const QString& path, ToolRunner& runner);
 // in seconds, -1 when it names none.
 double reportSeconds(const QString& report);
 
-// A generous bound for a tool working on media of this length: a minute plus ten
-// times the length; ten minutes when the length is unknown (negative).
+// What one tool run works through, for its time bound.
+struct ToolWork {
+    double seconds = -1; // the media's playing time; -1 when unknown
+    qint64 bytes = -1;   // the bytes it packs (zip); -1 for a tool working on media
+};
+
+// The one rule for every tool run's time bound, generous so that only a hung tool meets
+// it: a minute plus ten times the media's length (ten minutes when the length is
+// unknown); for packing, a minute plus a second for every megabyte.
+int toolTimeBoundMs(const ToolWork& work);
+// The bound of a tool working on media of this length (negative: unknown).
 int toolTimeBoundMs(double mediaSeconds);
 
 // The sum of lengths, or -1 (unknown) when any of them is unknown: the length of a join.

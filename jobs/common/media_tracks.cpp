@@ -1,11 +1,13 @@
 #include "jobs/common/media_tracks.h"
 
 #include "services/command_runner.h"
+#include "services/media_probe.h"
 #include "services/tools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -37,6 +39,15 @@ MediaTracks parseMediaTracks(const QByteArray& json)
             }
             tracks.video = true;
         } else if (type == QLatin1String("Audio")) {
+            if (!tracks.audio) {
+                tracks.audioFormat =
+                    (track.value(QLatin1String("Format")).toString() + QLatin1Char(' ') +
+                     track.value(QLatin1String("Format_Profile")).toString())
+                        .trimmed();
+                tracks.channels = std::max(0, int(number("Channels")));
+                tracks.sampleRate = std::max(0, int(number("SamplingRate")));
+                tracks.bitRate = std::max(0, int(number("BitRate")));
+            }
             tracks.audio = true;
         }
     }
@@ -46,7 +57,8 @@ MediaTracks parseMediaTracks(const QByteArray& json)
 MediaTracks probeTracks(const QString& path, ToolRunner& runner)
 {
     const ToolRun run =
-        runner.run(programName(Tool::Mediainfo), {QStringLiteral("--Output=JSON"), path});
+        runner.run(programName(Tool::Mediainfo), {QStringLiteral("--Output=JSON"), path},
+                   NoRunOptions, mediaProbeTimeBoundMs);
     return run.ok() ? parseMediaTracks(run.output.toUtf8()) : MediaTracks{};
 }
 

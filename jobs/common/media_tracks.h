@@ -17,6 +17,11 @@ struct MediaTracks {
     double videoSeconds = -1;
     int width = 0;
     int height = 0;
+    // Of the first sound track:
+    QString audioFormat; // "MPEG Audio Layer 3", "AAC", ...
+    int channels = 0;
+    int sampleRate = 0;
+    int bitRate = 0; // bits a second; 0 when unknown
 };
 
 // mediainfo's JSON report read into tracks; nothing when it is not one.

@@ -1,16 +1,15 @@
 #include "jobs/converter/converter.h"
 
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
-#include "jobs/engine/staged_output.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 
 namespace tarvo
@@ -24,44 +23,20 @@ bool isType(const QString& type)
     return type == QLatin1String("mp3") || type == QLatin1String("mp4");
 }
 
-// Where a path leads once every link is followed; the path itself when it names nothing.
-QString realPath(const QString& path)
+// Whether mediainfo's text report has a section of this kind ("Audio", "Video").
+bool reportHasSection(const QString& report, const QString& kind)
 {
-    const QString real = QFileInfo(path).canonicalFilePath();
-    return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
-}
-
-// The output's directory entry, its folder's links followed: the entry a rename replaces.
-QString outputEntry(const QString& outputFile)
-{
-    const QFileInfo info(outputFile);
-    return joinPath(realPath(info.absolutePath()), info.fileName());
-}
-
-// Copies into the staged output claimed beforehand (its mode stays the user's usual one).
-bool copyInto(JobReport& report, const QString& input, const QString& source, const QString& target)
-{
-    QFile from(source);
-    QFile to(target);
-    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        bool written = true;
-        while (written && !from.atEnd()) {
-            const QByteArray block = from.read(1 << 20);
-            written = !block.isEmpty() && to.write(block) == block.size();
-        }
-        if (written && to.flush())
+    for (const QStringView line : QStringView(report).split(QLatin1Char('\n'))) {
+        const QStringView name = line.trimmed();
+        if (name == kind || (name.startsWith(kind) && name.mid(kind.size()).startsWith(u" #")))
             return true;
     }
-    addFailure(report, input, step::Copy, -1,
-               QStringLiteral("не удалось скопировать %1 в %2: %3")
-                   .arg(source, target,
-                        from.error() != QFile::NoError ? from.errorString() : to.errorString()));
     return false;
 }
 
 struct ConvertWork {
     const ConvertOptions& options;
-    const QSet<QString>& sourceEntries; // every source's entry and where it leads
+    const InputIdentities& inputs;
     OutputDelivery& delivery;
     QString& workedOn; // the file converted: the source, or a picture's clip
 };
@@ -73,16 +48,16 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     const QString& source = work.input;
     const ConvertOptions& options = job.options;
     const QString outputFile = convertOutputFile(options.outputDir, source, options.type);
-    if (job.sourceEntries.contains(outputEntry(outputFile))) {
-        addFailure(report, source, step::Check, -1,
-                   QStringLiteral("результат %1 заменил бы исходный файл; файл пропущен и не "
-                                  "изменён")
-                       .arg(outputFile));
+    // Found before any tool runs, by identity: on a case-insensitive drive "SONG.mp3" is
+    // the source "SONG.MP3".
+    if (const QString reason = replacesInput(outputFile, job.inputs); !reason.isEmpty()) {
+        addFailure(report, source, step::Check, -1, reason);
         return false;
     }
     const bool mp3 = options.type == QLatin1String("mp3");
+    const bool picture = isPicture(source);
     QString Current_File = source;
-    if (isPicture(source)) {
+    if (picture) {
         if (mp3) {
             addFailure(report, source, step::Check, -1,
                        QStringLiteral("в картинке нет звука: в MP3 её не перевести"));
@@ -95,34 +70,36 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     job.workedOn = Current_File;
     context.Caption(Current_File);
 
-    QString error;
-    StagedOutput output(outputFile);
-    if (!output.open(&error)) {
-        addFailure(report, source, step::Deliver, -1, error);
-        return false;
-    }
+    // The tools write only in the input's own temporary folder.
+    QString converted = work.folder + QStringLiteral("converted.") + options.type;
     if (mp3) {
-        if (!runStep(context, report, source, commonMp3Step(Current_File, output.path())) ||
-            !runStep(context, report, source, levelStep(output.path())))
+        if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
+            !runStep(context, report, source, levelStep(converted)) ||
+            !checkOutput(context, report, source, converted, ExpectedOutput::mp3(work.seconds)))
             return false;
     } else {
-        // Every input has its own folder, so no two share this name.
         const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");
         if (!runStep(context, report, source, convertFormStep(Current_File, rotateFile)))
             return false;
         context.Status(QStringLiteral("Поворачиваю видео"), -1, -1);
-        const bool turned =
-            options.rotation == 0
-                ? copyInto(report, source, rotateFile, output.path())
-                : runStep(context, report, source,
-                          rotationStep(rotateFile, options.rotation, output.path()));
-        if (!turned)
+        if (options.rotation == 0)
+            converted = rotateFile;
+        else if (!runStep(context, report, source,
+                          rotationStep(rotateFile, options.rotation, converted)))
+            return false;
+        const bool quarterTurn = options.rotation % 2 == 1;
+        const bool sound = !picture && reportHasSection(work.mediaReport, QStringLiteral("Audio"));
+        if (!checkOutput(context, report, source, converted,
+                         ExpectedOutput::mp4(work.seconds, quarterTurn ? 1080 : 1920,
+                                             quarterTurn ? 1920 : 1080, sound)))
             return false;
     }
     if (context.cancelled())
         return false;
-    if (!job.delivery.deliver(work.index, source, output, &error)) {
-        addFailure(report, source, step::Deliver, -1, error);
+    QString error;
+    if (!job.delivery.deliver(work.index, source, converted, outputFile, context, &error)) {
+        if (!context.cancelled())
+            addFailure(report, source, step::Deliver, -1, error);
         return false;
     }
     return true;
@@ -184,23 +161,25 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
     const int n = int(sources.size());
     report.total = n;
 
-    QSet<QString> sourceEntries;
-    for (const QString& source : sources)
-        sourceEntries << realPath(source) << outputEntry(source); // a link is the user's too
-    OutputDelivery delivery;
+    const InputIdentities inputs(sources);
+    OutputDelivery delivery(inputs);
     QStringList workedOn(n);
     QString* const workedOnBy = workedOn.data(); // written from the workers, no detach there
     PerInputOptions perInput;
-    perInput.extraSeconds = std::max(0.0, options.imageSeconds.toDouble());
+    const double imageSeconds = options.imageSeconds.toDouble();
+    perInput.knownSeconds = [imageSeconds](const QString& input) {
+        return isPicture(input) ? imageSeconds : -1.0;
+    };
     const QList<bool> made = runPerInput(
         context, report, sources,
         [&](InputWork& work) {
-            return convertFile(
-                work, ConvertWork{options, sourceEntries, delivery, workedOnBy[work.index]});
+            return convertFile(work,
+                               ConvertWork{options, inputs, delivery, workedOnBy[work.index]});
         },
         perInput);
-    report.done = int(made.count(true));
     report.files = delivery.files();
+    // Files that exist at the end: a later source of the same name replaced one.
+    report.done = std::min(int(made.count(true)), int(report.files.size()));
     report.notices = delivery.replacements();
     // The caption ends on the last file of the list, whatever finished last.
     for (auto file = workedOn.crbegin(); file != workedOn.crend(); ++file) {

@@ -6,17 +6,20 @@
 namespace tarvo
 {
 
-bool OutputDelivery::deliver(int index, const QString& input, StagedOutput& output, QString* error)
+bool OutputDelivery::deliver(int index, const QString& input, const QString& file,
+                             const QString& finalPath, const JobContext& context, QString* error)
 {
     const QMutexLocker lock(&m_mutex);
-    Delivered& delivered = m_delivered[output.finalPath()];
+    Delivered& delivered = m_delivered[finalPath];
     if (delivered.index > index) {
-        output.discard();
         delivered.replacedInputs << input;
         return true;
     }
-    if (!output.commit(error))
+    if (deliverFile(file, finalPath, Claim::Replace, m_inputs, &context, error).isEmpty()) {
+        if (delivered.index < 0)
+            m_delivered.remove(finalPath);
         return false;
+    }
     if (delivered.index >= 0)
         delivered.replacedInputs << delivered.input;
     delivered.index = index;

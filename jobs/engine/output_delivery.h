@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/engine/staged_output.h"
+#include "jobs/engine/delivery.h"
 
 #include <QHash>
 #include <QMutex>
@@ -16,10 +16,13 @@ namespace tarvo
 class OutputDelivery
 {
 public:
-    // Commits the staged output of input `index`, or discards it when a later input of
-    // the same name has already been delivered. False, with the reason, when the move
-    // failed.
-    bool deliver(int index, const QString& input, StagedOutput& output, QString* error = nullptr);
+    explicit OutputDelivery(const InputIdentities& inputs) : m_inputs(inputs) {}
+
+    // Delivers `file`, the output of input `index`, to `finalPath` (replacing an output of
+    // an earlier run, never an input), or leaves it when a later input of the same name has
+    // already been delivered. False, with the reason, when the delivery failed.
+    bool deliver(int index, const QString& input, const QString& file, const QString& finalPath,
+                 const JobContext& context, QString* error = nullptr);
 
     // The outputs now in place, each once, in input order of the inputs they came from.
     QStringList files() const;
@@ -32,6 +35,7 @@ private:
         QString input;
         QStringList replacedInputs;
     };
+    const InputIdentities& m_inputs;
     mutable QMutex m_mutex;
     QHash<QString, Delivered> m_delivered;
 };

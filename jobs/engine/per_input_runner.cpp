@@ -85,14 +85,15 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                 addFailure(item.report, item.input, QStringLiteral("временная папка"), -1,
                            QStringLiteral("не удалось создать папку %1").arg(item.folder));
             } else {
-                if (options.probeLength) {
+                const double known = options.knownSeconds ? options.knownSeconds(item.input) : -1.0;
+                if (known >= 0) {
+                    item.seconds = known;
+                } else if (options.probeLength) {
                     MediaProbe probe = probeMedia(item.input, item.context.runner());
                     item.seconds = probe.seconds;
                     item.mediaReport = std::move(probe.report);
                 }
-                const double known = std::max(0.0, item.seconds) + options.extraSeconds;
-                item.context.setTimeBoundMs(
-                    toolTimeBoundMs(item.seconds < 0 && options.extraSeconds <= 0 ? -1 : known));
+                item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 madeByInput[item.index] = chain(item) && !item.context.cancelled();
             }
         }

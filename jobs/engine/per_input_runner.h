@@ -33,9 +33,9 @@ using InputChain = std::function<bool(InputWork&)>;
 
 struct PerInputOptions {
     QString statusText = QStringLiteral("Работаю с файлом: "); // followed by the input
-    // Seconds added to each input's media length for its tool time bound (a picture
-    // becomes a clip of that many seconds).
-    double extraSeconds = 0;
+    // The length a job already knows for an input (a picture becomes a clip of the
+    // picture seconds), or -1 to leave it to the probe. Such an input is not probed.
+    std::function<double(const QString& input)> knownSeconds = {};
     // Progress shown as the inputs finish, counted after this many earlier steps out of
     // `progressTotal` (0: the number of inputs).
     int progressBase = 0;

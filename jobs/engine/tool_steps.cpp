@@ -1,5 +1,6 @@
 #include "jobs/engine/tool_steps.h"
 
+#include "jobs/engine/delivery.h"
 #include "services/input_check.h"
 
 #include <QFile>
@@ -57,13 +58,6 @@ bool runStep(JobContext& context, JobReport& report, const QString& input, const
         addFailure(report, input, step.name, exitCode, run.diagnostics());
         return false;
     }
-    if (!step.makesFile.isEmpty() && !isNonEmptyFile(step.makesFile)) {
-        QString words = run.diagnostics();
-        words += (words.isEmpty() ? QString() : QStringLiteral("\n")) +
-                 QStringLiteral("%1 не создала файл %2").arg(run.program, step.makesFile);
-        addFailure(report, input, step.name, exitCode, words);
-        return false;
-    }
     return true;
 }
 
@@ -72,12 +66,11 @@ bool copyStep(JobContext& context, JobReport& report, const QString& source, con
     if (context.cancelled())
         return false;
     QFile::remove(target);
-    QFile file(source);
-    if (file.copy(target) && isNonEmptyFile(target) &&
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner))
+    QString error;
+    if (copyFile(source, target, &context, &error))
         return true;
-    addFailure(report, source, step::Copy, -1,
-               QStringLiteral("не удалось скопировать в %1: %2").arg(target, file.errorString()));
+    if (!context.cancelled())
+        addFailure(report, source, step::Copy, -1, error);
     return false;
 }
 

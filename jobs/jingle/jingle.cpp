@@ -2,10 +2,10 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
-#include "jobs/engine/staged_output.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
@@ -37,17 +37,24 @@ namespace
 // is not probed: the conversion runs with the bound of an unknown length, the steps after
 // it with the bound of the converted copy's length.
 bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& outputFile,
-                     OutputDelivery& delivery)
+                     OutputDelivery& delivery, const InputIdentities& inputs)
 {
     JobContext& context = work.context;
     JobReport& report = work.report;
     const QString& source = work.input;
+    // Found before any tool runs: the jingle or a commercial may stand at the output name.
+    if (const QString reason = replacesInput(outputFile, inputs); !reason.isEmpty()) {
+        addFailure(report, source, step::Check, -1, reason);
+        return false;
+    }
     const QString commercialCopy = work.folder + QStringLiteral("commercial.mp3");
     const QString listFile = work.folder + QStringLiteral("concat.txt");
+    const QString jingled = work.folder + QStringLiteral("jingled.mp3");
     if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)))
         return false;
-    context.setTimeBoundMs(toolTimeBoundMs(std::max(0.0, commonMp3Seconds(jingleCopy)) +
-                                           std::max(0.0, commonMp3Seconds(commercialCopy))));
+    const double seconds =
+        totalMediaSeconds({commonMp3Seconds(jingleCopy), commonMp3Seconds(commercialCopy)});
+    context.setTimeBoundMs(toolTimeBoundMs(seconds));
     if (!runStep(context, report, source, levelStep(commercialCopy)))
         return false;
     QString error;
@@ -55,16 +62,14 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
         addFailure(report, source, step::Join, -1, error);
         return false;
     }
-    StagedOutput output(outputFile);
-    if (!output.open(&error)) {
-        addFailure(report, source, step::Deliver, -1, error);
+    if (!runStep(context, report, source, concatJoinStep(listFile, jingled)) ||
+        !runStep(context, report, source, levelStep(jingled)) ||
+        !checkOutput(context, report, source, jingled, ExpectedOutput::mp3(seconds, 2)) ||
+        context.cancelled())
         return false;
-    }
-    if (!runStep(context, report, source, concatJoinStep(listFile, output.path())) ||
-        !runStep(context, report, source, levelStep(output.path())) || context.cancelled())
-        return false;
-    if (!delivery.deliver(work.index, source, output, &error)) {
-        addFailure(report, source, step::Deliver, -1, error);
+    if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error)) {
+        if (!context.cancelled())
+            addFailure(report, source, step::Deliver, -1, error);
         return false;
     }
     return true;
@@ -98,18 +103,21 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     if (!runStep(jingleContext, report, jingle, levelStep(jingleCopy)))
         return context.cancelled() ? stopped(report) : report;
 
-    OutputDelivery delivery;
+    const InputIdentities inputs(commercials + QStringList{jingle});
+    OutputDelivery delivery(inputs);
     PerInputOptions perInput;
     perInput.probeLength = false;
     const QList<bool> made = runPerInput(
         context, report, commercials,
         [&](InputWork& work) {
             return buildCommercial(work, jingleCopy,
-                                   jingleOutputFile(options.outputDir, work.input), delivery);
+                                   jingleOutputFile(options.outputDir, work.input), delivery,
+                                   inputs);
         },
         perInput);
-    report.done = int(made.count(true));
     report.files = delivery.files();
+    // Files that exist at the end: a later commercial of the same name replaced one.
+    report.done = std::min(int(made.count(true)), int(report.files.size()));
     report.notices = delivery.replacements();
     if (context.cancelled())
         return stopped(report);

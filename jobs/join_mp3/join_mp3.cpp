@@ -2,9 +2,10 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
-#include "jobs/engine/staged_output.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
@@ -184,17 +185,24 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     if (n > 1 && !pauseAside && !makePause(context, report))
         return context.cancelled() ? stopped(report) : report;
 
-    StagedOutput output(outputFile);
-    if (!output.open(&error)) {
-        addFailure(report, outputFile, step::Deliver, -1, error);
-        return report;
-    }
+    // The tools write only in the temporary folder; the result reaches the output folder
+    // once it is checked.
+    const QString joined = temp + QStringLiteral("joined.mp3");
+    double expectedSeconds = totalMediaSeconds(seconds);
+    bool pauseNumber = false;
+    const double pauseSeconds = options.pause.toDouble(&pauseNumber);
+    if (n > 1)
+        expectedSeconds =
+            pauseNumber && expectedSeconds >= 0 ? expectedSeconds + pauseSeconds * (n - 1) : -1;
     ToolRun tagRun;
-    const bool joined =
-        runStep(context, report, outputFile, concatJoinStep(listFile, output.path())) &&
-        runStep(context, report, outputFile, levelStep(output.path())) &&
-        runStep(context, report, outputFile, tagStep(joinTags(sources), output.path()), &tagRun);
-    return deliverOnlyOutput(context, report, output, joined, tagRun.output);
+    const bool joinMade =
+        runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+        runStep(context, report, outputFile, levelStep(joined)) &&
+        runStep(context, report, outputFile, tagStep(joinTags(sources), joined), &tagRun) &&
+        checkOutput(context, report, outputFile, joined,
+                    ExpectedOutput::mp3(expectedSeconds, 2 * n - 1));
+    return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
+                             joinMade, tagRun.output);
 }
 
 JobDefinition joinMp3Job()

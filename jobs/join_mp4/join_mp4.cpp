@@ -2,10 +2,11 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/media_tracks.h"
+#include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
 #include "jobs/common/video_clip.h"
+#include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
-#include "jobs/engine/staged_output.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
@@ -19,6 +20,10 @@ namespace tarvo
 namespace
 {
 
+// Every clip of the join, and the film, has this frame (before it is turned).
+constexpr int ClipWidth = 1920;
+constexpr int ClipHeight = 1080;
+
 struct ClipWork {
     const JoinMp4Options& options;
     bool inTerminal;  // video clips are re-encoded in a terminal window
@@ -27,24 +32,10 @@ struct ClipWork {
     double& seconds;  // the input's length, -1 when unknown
 };
 
-// A clip made in a terminal window is judged by what it holds: the terminal's status
-// says nothing about ffmpeg's, and ffmpeg's words stayed in the window.
-bool madeInTerminal(InputWork& work, const ToolStep& form)
+// The length a clip of the source is meant to have: its picture's, else the file's.
+double clipSeconds(const MediaTracks& tracks)
 {
-    JobReport run;
-    runStep(work.context, run, work.input, form);
-    if (work.context.cancelled())
-        return false;
-    const MediaTracks tracks = probeTracks(form.makesFile, work.context.runner());
-    if (tracks.video && tracks.seconds > 0)
-        return true;
-    QString words = QStringLiteral("ffmpeg работала в окне терминала, но клип %1 не получился "
-                                   "(в нём нет видео или длины)")
-                        .arg(form.makesFile);
-    if (!run.failures.isEmpty())
-        words += QLatin1Char('\n') + run.failures.first().words;
-    addFailure(work.report, work.input, form.name, -1, words);
-    return false;
+    return tracks.videoSeconds > 0 ? tracks.videoSeconds : tracks.seconds;
 }
 
 bool makeClip(InputWork& work, const ClipWork& job)
@@ -57,7 +48,9 @@ bool makeClip(InputWork& work, const ClipWork& job)
         const QString clip = newClipPath(work.folder);
         const double seconds = job.options.imageSeconds.toDouble();
         if (!runStep(context, work.report, work.input,
-                     joinClipStep(pictureClip, clip, false, seconds)))
+                     joinClipStep(pictureClip, clip, false, seconds)) ||
+            !checkOutput(context, work.report, work.input, clip,
+                         ExpectedOutput::mp4(seconds, ClipWidth, ClipHeight)))
             return false;
         job.clip = clip;
         job.seconds = seconds;
@@ -73,16 +66,22 @@ bool makeClip(InputWork& work, const ClipWork& job)
     }
     const QString clip = newClipPath(work.folder);
     ToolStep form = joinClipStep(work.input, clip, tracks.audio, tracks.videoSeconds);
+    const ExpectedOutput expected = ExpectedOutput::mp4(clipSeconds(tracks), ClipWidth, ClipHeight);
     if (job.inTerminal) {
+        // The terminal's status says nothing of ffmpeg's, and ffmpeg's words stayed in its
+        // window: the clip itself tells whether it was made whole (a run stopped there
+        // with Ctrl+C or "q" leaves a short, valid clip).
         form.runOptions = TerminalWindow;
         const QMutexLocker turn(&job.terminal);
-        if (!madeInTerminal(work, form))
+        if (!runStep(context, work.report, work.input, form))
             return false;
     } else if (!runStep(context, work.report, work.input, form)) {
         return false;
     }
+    if (!checkOutput(context, work.report, work.input, clip, expected))
+        return false;
     job.clip = clip;
-    job.seconds = tracks.seconds;
+    job.seconds = clipSeconds(tracks);
     return true;
 }
 
@@ -172,7 +171,10 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
     double* const secondsOf = seconds.data();
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
-    perInput.extraSeconds = std::max(0.0, options.imageSeconds.toDouble());
+    const double imageSeconds = options.imageSeconds.toDouble();
+    perInput.knownSeconds = [imageSeconds](const QString& input) {
+        return isPicture(input) ? imageSeconds : -1.0;
+    };
     const QList<bool> made = runPerInput(
         context, report, sources,
         [&](InputWork& work) {
@@ -193,27 +195,31 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         addFailure(report, listFile, step::Join, -1, error);
         return report;
     }
-    StagedOutput output(outputFile);
-    if (!output.open(&error)) {
-        addFailure(report, outputFile, step::Deliver, -1, error);
-        return report;
-    }
     context.Status(QStringLiteral("Собираю итоговый трек"), n, n + 1);
+    // The tools write only in the temporary folder; the film reaches the output folder
+    // once it is checked.
+    const QString joined = temp + QStringLiteral("joined.mp4");
     ToolRun last;
-    bool joined = false;
+    bool joinMade = false;
     if (options.rotation == 0) {
-        joined =
-            runStep(context, report, outputFile, plainJoinStep(listFile, output.path()), &last);
+        joinMade = runStep(context, report, outputFile, plainJoinStep(listFile, joined), &last);
     } else {
         const QString rotateFile = temp + QStringLiteral("rotate.mp4");
-        joined = runStep(context, report, outputFile, concatJoinStep(listFile, rotateFile));
-        if (joined) {
+        joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, rotateFile));
+        if (joinMade) {
             context.Status(rotationStatus(options.rotation), -1, -1);
-            joined = runStep(context, report, outputFile,
-                             rotationStep(rotateFile, options.rotation, output.path()), &last);
+            joinMade = runStep(context, report, outputFile,
+                               rotationStep(rotateFile, options.rotation, joined), &last);
         }
     }
-    return deliverOnlyOutput(context, report, output, joined, last.output);
+    const bool quarterTurn = options.rotation % 2 == 1;
+    joinMade =
+        joinMade && checkOutput(context, report, outputFile, joined,
+                                ExpectedOutput::mp4(totalMediaSeconds(seconds),
+                                                    quarterTurn ? ClipHeight : ClipWidth,
+                                                    quarterTurn ? ClipWidth : ClipHeight, true, n));
+    return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
+                             joinMade, last.output);
 }
 
 JobDefinition joinMp4Job()

@@ -27,7 +27,8 @@ struct RotationBuildOptions {
     QStringList types;  // TypesList: "R" for a commercial, "M" for music
 };
 
-// The message that refuses the job (output folder first, then an empty plan), or empty.
+// The message that refuses the job (output folder first, then an empty plan, then for
+// loose files numbered files already in the folder), or empty.
 QString checkRotationInputs(const RotationBuildOptions& options);
 
 // "00012": the play position, at least five digits.
@@ -53,14 +54,15 @@ QStringList rotationListing(const QStringList& plan, const QStringList& types);
 QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
                            const QString& folder, JobContext& context, JobReport& report);
 
-// Packs every file under Dir into the archive OutputFile with zip (fastest level, no
-// folder entries, names without their folders); the run is checked.
-bool Directoty_ZIPing(const QString& Dir, const QString& OutputFile, JobContext& context,
+// Packs the files into the archive OutputFile with zip (fastest level, no folder entries,
+// names without their folders), in the order given; the run is checked.
+bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobContext& context,
                       JobReport& report);
 
-// The whole build: numbered files, then one archive in the output folder (staged and
-// checked to list every file before it takes its name) or, loose, the files copied in
-// without replacing any file already there.
+// The whole build: numbered files, each checked, then one archive (checked to list every
+// file in play order before it is delivered) or, loose, the files delivered one by one
+// without replacing any file. A loose build into a folder that already holds numbered
+// files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
 
 // tarvo-cli's "rotation" and the "Архив" tab.

@@ -105,12 +105,12 @@ private slots:
             QCOMPARE(test::probe(out(name), "stream=sample_rate", "a:0"), QString("44100"));
             QCOMPARE(test::probe(out(name), "stream=bit_rate", "a:0"), QString("192000"));
         }
-        // Each output levelled, under its staging name in the output folder.
+        // Each output levelled where the tools work, never in the output folder.
         const QList<ToolRun> levels = runner.runsOf("mp3gain");
         QCOMPARE(levels.size(), 3);
         for (const ToolRun& level : levels) {
             QCOMPARE(level.arguments.mid(0, 5), QStringList({"-c", "-p", "-r", "-d", "6"}));
-            QCOMPARE(QFileInfo(level.arguments.last()).absolutePath(), m_out);
+            QVERIFY(level.arguments.last().startsWith(m_root.path() + "/tarvo-tool-"));
         }
         QCOMPARE(run.captions.value(run.captions.size() - 1), src("noext"));
     }
@@ -231,7 +231,7 @@ private slots:
             const Run run = convert(options, runner, workers);
             QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
             QCOMPARE(run.report.files, QStringList({out("song.mp3"), out("a.mp3")}));
-            QCOMPARE(run.report.done, 3);
+            QCOMPARE(run.report.done, 2); // files there at the end
             QCOMPARE(run.report.notices.size(), 1);
             QVERIFY(run.report.notices.first().contains(src("a.wav")));
             QVERIFY(run.report.notices.first().contains(src("a.flac")));

@@ -96,9 +96,12 @@ private slots:
         QVERIFY(message.text.contains("broken.mp3"));
         QCOMPARE(message.status, QStringLiteral("Готово: 2 из 3"));
 
-        // No length is probed: a conversion runs with the bound of an unknown length, every
-        // later step with the bound of the few seconds it works on.
-        QVERIFY(runner.runsOf("mediainfo").isEmpty());
+        // No length is probed before the work (only each made file is, to check it): a
+        // conversion runs with the bound of an unknown length, every later step with the
+        // bound of the few seconds it works on.
+        for (const ToolRun& run : runner.runsOf("mediainfo"))
+            QVERIFY2(run.arguments.last().endsWith("/jingled.mp3"),
+                     qPrintable(run.arguments.last()));
         for (const ToolRun& run : runner.runsOf("ffmpeg"))
             if (run.arguments.first() == "-i")
                 QCOMPARE(run.timeoutMs, toolTimeBoundMs(-1));
@@ -177,7 +180,7 @@ private slots:
         test::RecordingRunner runner;
         const JobReport report = runJingle(options, runner, nullptr, workers);
         QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
-        QCOMPARE(report.done, 2);
+        QCOMPARE(report.done, 1); // files there at the end
         QCOMPARE(report.files, QStringList{QDir(m_out).filePath("jingle_ad.wav_.mp3")});
         const double seconds = test::duration(report.files.first()); // jingle 1 s + 2 s
         QVERIFY2(seconds > 2.95 && seconds < 3.15, qPrintable(QString::number(seconds)));

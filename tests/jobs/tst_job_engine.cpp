@@ -1,6 +1,6 @@
 #include "jobs/common/concat_list.h"
+#include "jobs/engine/delivery.h"
 #include "jobs/engine/job_controller.h"
-#include "jobs/engine/staged_output.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/join_mp3/join_mp3.h"
 #include "support/job_fixtures.h"
@@ -64,32 +64,30 @@ private slots:
             QFile::remove(QDir(m_out).filePath(name));
     }
 
-    void stagedOutputReplacesOnlyWhenComplete()
+    // A staging file never outlives its delivery: taken over by the final name, or gone.
+    void stagingFileNeverStays()
     {
+        const QString made = QDir(m_root.path()).filePath("made.mp3");
+        QVERIFY(writeFile(made, "new"));
         const QString final = QDir(m_out).filePath("result.mp3");
-        QVERIFY(writeFile(final, "old"));
-        {
-            StagedOutput output(final);
-            QVERIFY(output.open());
-            QVERIFY(QRegularExpression("^\\.result\\.[0-9]+\\.\\w{6}\\.part\\.mp3$")
-                        .match(QFileInfo(output.path()).fileName())
-                        .hasMatch());
-            QCOMPARE(QFileInfo(output.path()).absolutePath(), m_out);
-            QVERIFY(!output.commit()); // still empty
-            QVERIFY(writeFile(output.path(), "new"));
-            QCOMPARE(test::readAll(final), QByteArray("old"));
-            QVERIFY(output.commit());
-        }
-        QCOMPARE(test::readAll(final), QByteArray("new"));
-        QCOMPARE(test::entries(m_out), QStringList{"result.mp3"});
-
         {
             StagedOutput abandoned(final);
             QVERIFY(abandoned.open());
-            QVERIFY(writeFile(abandoned.path(), "half"));
+            QVERIFY(QRegularExpression("^\\.result\\.[0-9]+\\.\\w{6}\\.part\\.mp3$")
+                        .match(QFileInfo(abandoned.path()).fileName())
+                        .hasMatch());
+            QCOMPARE(QFileInfo(abandoned.path()).absolutePath(), m_out);
+            QVERIFY(abandoned.fill(made));
         }
-        QCOMPARE(test::entries(m_out), QStringList{"result.mp3"});
-        QCOMPARE(test::readAll(final), QByteArray("new"));
+        QCOMPARE(test::entries(m_out), QStringList());
+        {
+            StagedOutput empty(final);
+            QVERIFY(empty.open());
+            QString error;
+            QVERIFY(!empty.fill(QDir(m_root.path()).filePath("missing.mp3"), nullptr, &error));
+            QVERIFY2(error.contains("missing.mp3"), qPrintable(error));
+        }
+        QCOMPARE(test::entries(m_out), QStringList());
     }
 
     void concatLines_data()
@@ -227,7 +225,8 @@ private slots:
         QVERIFY(describeReport(report).status.startsWith("Остановлено"));
     }
 
-    // Cancel just as the output is being written into the user's folder.
+    // Cancel at the last tool: the tools never wrote in the user's folder, and nothing is
+    // delivered there.
     void cancelAtTheOutputLeavesNoFile()
     {
         AppTemp temp(test::environmentWithTemp(m_root.path()));
@@ -235,7 +234,7 @@ private slots:
         QStringList during;
         runner.beforeRun = [&](const QString&, const QStringList& arguments) {
             if (arguments.contains("concat")) {
-                during = test::entries(m_out); // the staged file is there now
+                during = test::entries(m_out);
                 runner.cancel();
             }
         };
@@ -243,8 +242,7 @@ private slots:
         const JoinMp3Options options = joinOptions("0.5");
         const JobReport report = runJob(
             [&](JobContext& context) { return Convert(options, context); }, runner, progress, temp);
-        QCOMPARE(during.size(), 1);
-        QVERIFY(during.first().endsWith(".part.mp3"));
+        QCOMPARE(during, QStringList());
         QVERIFY(report.cancelled);
         QCOMPARE(test::entries(m_out), QStringList());
     }

@@ -209,30 +209,40 @@ private slots:
     }
 
     // From the window, video clips are re-encoded in a terminal window, one at a time; the
-    // terminal's status says nothing, so the clip itself is judged.
+    // terminal's status says nothing, so the clip itself is checked: made, a video, and as
+    // long as its source (a run stopped there with Ctrl+C leaves a short, valid clip).
     void terminalWindow_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QByteArray>("terminal");
         QTest::addColumn<bool>("made");
+        QTest::addColumn<QString>("words");
         // Its status is a failure although the clips are made.
         QTest::newRow("runs the tool, one window at a time")
             << QStringList{"video.mp4", "other.mkv"}
             << QByteArray("mkdir \"$0.lock\" || echo overlap >> \"$0.lock.log\"\nshift\n\"$@\"\n"
                           "rmdir \"$0.lock\"\nexit 1\n")
-            << true;
+            << true << "";
         QTest::newRow("never runs the tool")
-            << QStringList{"video.mp4"} << QByteArray("exit 0\n") << false;
+            << QStringList{"video.mp4"} << QByteArray("exit 0\n") << false << "не создан или пуст";
         QTest::newRow("leaves a broken clip")
             << QStringList{"video.mp4"}
             << QByteArray("for a; do clip=$previous; previous=$a; done\necho broken > \"$clip\"\n")
-            << false;
+            << false << "в файле нет видео";
+        QTest::newRow("stopped part way")
+            << QStringList{"video.mp4"}
+            << QByteArray(
+                   "shift\nfor a; do clip=$previous; previous=$a; done\n\"$@\"\n"
+                   "\"$1\" -loglevel error -y -i \"$clip\" -t 0.04 -c copy \"$clip.cut.mp4\" "
+                   "&& mv \"$clip.cut.mp4\" \"$clip\"\nexit 0\n")
+            << false << "длина 0,";
     }
     void terminalWindow()
     {
         QFETCH(QStringList, names);
         QFETCH(QByteArray, terminal);
         QFETCH(bool, made);
+        QFETCH(QString, words);
         JoinMp4Options options = optionsFor(names);
         options.terminalWindow = true;
         test::RecordingRunner runner;
@@ -249,7 +259,8 @@ private slots:
         if (!made) {
             QCOMPARE(run.report.failures.size(), 1);
             QCOMPARE(run.report.failures.first().input, src("video.mp4"));
-            QVERIFY2(run.report.failures.first().words.contains("терминал"),
+            QCOMPARE(run.report.failures.first().step, QStringLiteral("проверка результата"));
+            QVERIFY2(run.report.failures.first().words.contains(words),
                      qPrintable(run.report.failures.first().words));
         }
     }

@@ -1,6 +1,7 @@
 #include "jobs/common/mp3_form.h"
+#include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
-#include "jobs/engine/staged_output.h"
+#include "services/media_probe.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
@@ -23,14 +24,15 @@ class TestPerInputRunner : public QObject
 
     QString src(const QString& name) const { return QDir(m_src).filePath(name); }
 
-    // Each input to the common form under <out>/<index>.mp3, staged.
+    // Each input to the common form in its own folder, delivered as <out>/<index>.mp3.
     static bool convert(InputWork& work, const QString& outputDir)
     {
-        StagedOutput output(QDir(outputDir).filePath(QString::number(work.index) + ".mp3"));
-        return output.open() &&
-               runStep(work.context, work.report, work.input,
-                       commonMp3Step(work.input, output.path())) &&
-               !work.context.cancelled() && output.commit();
+        const QString made = work.folder + "made.mp3";
+        return runStep(work.context, work.report, work.input, commonMp3Step(work.input, made)) &&
+               !work.context.cancelled() &&
+               !deliverFile(made, QDir(outputDir).filePath(QString::number(work.index) + ".mp3"),
+                            Claim::Replace, {})
+                    .isEmpty();
     }
 
 private slots:
@@ -119,22 +121,37 @@ private slots:
         JobContext context(runner, progress, temp, 2);
         JobReport report;
         const QStringList inputs(4, src("a.wav"));
+        QMutex lock;
+        QStringList outputs;
         QFuture<QList<bool>> running = QtConcurrent::run([&] {
             return runPerInput(context, report, inputs, [&](InputWork& work) {
-                StagedOutput output(QDir(m_out).filePath(QString::number(work.index) + ".mp3"));
+                const QString made = work.folder + "made.mp3";
+                {
+                    const QMutexLocker locker(&lock);
+                    outputs << made;
+                }
                 // An hour of silence: far longer than the test waits.
-                return output.open() &&
-                       runStep(work.context, work.report, work.input,
+                return runStep(work.context, work.report, work.input,
                                {Tool::Ffmpeg,
-                                {"-f", "lavfi", "-i", "anullsrc", "-t", "3600", "-f", "mp3",
-                                 output.path(), "-y"},
+                                {"-f", "lavfi", "-i", "anullsrc", "-t", "3600", "-f", "mp3", made,
+                                 "-y"},
                                 step::Convert,
-                                output.path()}) &&
-                       !work.context.cancelled() && output.commit();
+                                made}) &&
+                       !work.context.cancelled() &&
+                       !deliverFile(made,
+                                    QDir(m_out).filePath(QString::number(work.index) + ".mp3"),
+                                    Claim::Replace, {})
+                            .isEmpty();
             });
         });
         QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(test::entries(m_out).size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QMutexLocker locker(&lock);
+                return outputs.size() == 2 && QFileInfo(outputs.at(0)).size() > 0 &&
+                       QFileInfo(outputs.at(1)).size() > 0;
+            }(),
+            20000);
         runner.cancel();
         running.waitForFinished();
 
@@ -144,6 +161,56 @@ private slots:
         for (const ToolRun& run : runner.runsOf("ffmpeg"))
             QVERIFY(run.cancelled);
         QCOMPARE(test::entries(m_out), QStringList());
+    }
+
+    // Each tool run's bound comes from what that input is: a picture from its seconds, a
+    // file of unknown length gets the bound of an unknown length, not a picture's.
+    void timeBoundFollowsTheInput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("duration"); // mediainfo's, empty for none
+        QTest::addColumn<int>("bound");
+        QTest::newRow("picture") << "p.png"
+                                 << "" << toolTimeBoundMs(5);
+        QTest::newRow("recording without a length") << "r.webm"
+                                                    << "" << toolTimeBoundMs(-1);
+        QTest::newRow("known length") << "s.mp3"
+                                      << "30 s" << toolTimeBoundMs(30);
+    }
+    void timeBoundFollowsTheInput()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, duration);
+        QFETCH(int, bound);
+        const QString input = src(name);
+        QVERIFY(QFile::copy(src("a.wav"), input));
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingRunner runner;
+        runner.fake = [&](const QString& program, const QStringList&, ToolRun& result) {
+            result.started = true;
+            result.exitCode = 0;
+            if (program == "mediainfo" && !duration.isEmpty())
+                result.output =
+                    "General\nDuration                                 : " + duration + "\n";
+            return true;
+        };
+        NullProgress progress;
+        JobContext context(runner, progress, temp, 1);
+        JobReport report;
+        PerInputOptions options;
+        options.knownSeconds = [](const QString& path) { return path.endsWith(".png") ? 5.0 : -1; };
+        runPerInput(
+            context, report, {input},
+            [](InputWork& work) {
+                return runStep(work.context, work.report, work.input,
+                               {Tool::Ffmpeg, {"-i", work.input}, step::Convert, {}});
+            },
+            options);
+        QFile::remove(input);
+        const QList<ToolRun> runs = runner.runsOf("ffmpeg");
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().timeoutMs, bound);
+        QCOMPARE(runner.runsOf("mediainfo").isEmpty(), name.endsWith(".png"));
     }
 
     void workerCountIsDecidedOnce()

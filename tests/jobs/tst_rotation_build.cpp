@@ -2,6 +2,7 @@
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
+#include "jobs/rotation/zip_listing.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
@@ -156,7 +157,16 @@ private slots:
             QVERIFY(!run.arguments.contains(m_music[2]));
         const QList<ToolRun> zips = runner.runsOf("zip");
         QCOMPARE(zips.size(), 1);
-        QCOMPARE(zips.first().arguments.mid(0, 4), QStringList({"-1", "-D", "-j", "-r"}));
+        QCOMPARE(zips.first().arguments.mid(0, 3), QStringList({"-1", "-D", "-j"}));
+
+        // Stored in play order: a player that plays an unpacked stick in directory order
+        // plays the plan.
+        QByteArrayList stored;
+        QVERIFY(readZipEntryNames(archive, stored));
+        QStringList storedNames;
+        for (const QByteArray& name : stored)
+            storedNames << QFile::decodeName(name);
+        QCOMPARE(storedNames, files.keys());
 
         // Side by side, the archive holds the very same files.
         cleanup();
@@ -200,27 +210,51 @@ private slots:
         }
     }
 
-    // The second build into the same folder adds what is new and leaves every name that is
-    // already there alone, saying which.
+    // A loose build into a folder that holds numbered files of its positions would mix two
+    // rotations: refused before any tool runs, naming the folder and how many are in the way.
+    void looseRebuildIntoAUsedFolderIsRefused()
+    {
+        QVERIFY(!test::makeText(out("00000_старая.mp3.mp3")).isEmpty());
+        QVERIFY(!test::makeText(out("00001_other.mp3")).isEmpty());
+        QVERIFY(!test::makeText(out("00007_beyond the plan.mp3")).isEmpty());
+        QVERIFY(!test::makeText(out("notes.txt")).isEmpty());
+        const QStringList before = test::entries(m_out);
+        JobRequest request;
+        request.set("out-dir", m_out);
+        request.set("loose", "1");
+        request.values["music"] = QStringList{m_music[2], m_music[0]};
+        request.set("every", "1");
+        request.set("start", "music");
+        const PreparedJob prepared = rotationJob().prepare(request);
+        QVERIFY2(prepared.refusal.contains(m_out) && prepared.refusal.contains("(2)"),
+                 qPrintable(prepared.refusal));
+        QCOMPARE(test::entries(m_out), before);
+
+        // Into an archive the same folder is fine: nothing there is replaced.
+        request.values.remove("loose");
+        QVERIFY(rotationJob().prepare(request).refusal.isEmpty());
+    }
+
+    // A file that appears at a name after the check (a second run into the same folder)
+    // stays as it is: that entry fails, the others are delivered.
     void looseDeliveryNeverReplaces()
     {
         test::RecordingRunner runner;
-        const JobReport first = build(planOf({m_music[2]}, {}, 1, true), runner);
-        QVERIFY(first.succeeded());
-        QCOMPARE(first.files, QStringList{out("00000_common.mp3.mp3")});
-        QFile older(out("00000_common.mp3.mp3"));
-        QVERIFY(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        older.write("an older rotation");
-        older.close();
-
-        const JobReport second = build(planOf({m_music[2], m_music[0]}, {}, 1, true), runner);
-        QVERIFY(second.succeeded());
-        QCOMPARE(second.files, QStringList{out("00001_Песня с пробелом.wav.mp3")});
-        QCOMPARE(second.notices.size(), 1);
-        QVERIFY2(second.notices.first().contains("00000_common.mp3.mp3"),
-                 qPrintable(second.notices.first()));
-        QVERIFY(!second.notices.first().contains("00001_"));
-        QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("an older rotation"));
+        runner.beforeRun = [&](const QString& program, const QStringList&) {
+            if (program == "mp3gain" && !QFileInfo::exists(out("00000_common.mp3.mp3"))) {
+                QFile other(out("00000_common.mp3.mp3"));
+                if (other.open(QIODevice::WriteOnly))
+                    other.write("another run's");
+            }
+        };
+        const JobReport report = build(planOf({m_music[2], m_music[0]}, {}, 1, true), runner);
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, m_music[2]);
+        QCOMPARE(report.failures.first().step, step::Deliver);
+        QVERIFY2(report.failures.first().words.contains("уже есть"),
+                 qPrintable(report.failures.first().words));
+        QCOMPARE(report.files, QStringList{out("00001_Песня с пробелом.wav.mp3")});
+        QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("another run's"));
         QCOMPARE(test::entries(m_out),
                  QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3"}));
         QVERIFY(runner.runsOf("zip").isEmpty());
@@ -247,7 +281,7 @@ private slots:
         runner.fake = [&](const QString& program, const QStringList& arguments, ToolRun& result) {
             if (program != "zip")
                 return false;
-            QFile file(arguments.at(4));
+            QFile file(arguments.at(3));
             if (!archive.isEmpty() && file.open(QIODevice::WriteOnly))
                 file.write(archive);
             result.started = true;

@@ -11,6 +11,7 @@ ToolRun RecordingRunner::run(const QString& program, const QStringList& argument
     ToolRun result;
     result.program = program;
     result.arguments = arguments;
+    result.timeoutMs = timeoutMs;
     if (!(fake && fake(program, arguments, result)))
         result = ToolRunner::run(program, arguments, options, timeoutMs);
     QMutexLocker lock(&m_mutex);

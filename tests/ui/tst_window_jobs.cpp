@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -266,12 +267,10 @@ private slots:
     }
 
     // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),
-    // the rotation its filter, and a video's clip is made in a terminal window. ffmpeg is
-    // a stand-in that copies a real clip to its output.
+    // the rotation its filter, and a video's clip is made in a terminal window.
     void mp4JoinTakesTheControls()
     {
         QTemporaryDir bin;
-        const QString sample = test::makeFlatVideo(bin.filePath("sample.mp4"), 1);
         const auto script = [&bin](const QString& name, const QByteArray& body) {
             QFile file(bin.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -280,8 +279,10 @@ private slots:
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        script("ffmpeg", "for a; do out=$previous; previous=$a; done\ncp '" + sample.toUtf8() +
-                             "' \"$out\"\n");
+        // Every made clip is checked, so the stand-in records and leaves the work to ffmpeg.
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        QVERIFY(!ffmpeg.isEmpty());
+        script("ffmpeg", "exec '" + ffmpeg.toUtf8() + "' \"$@\"\n");
         script("x-terminal-emulator", "shift\nexec \"$@\"\n");
 
         JobWindow w(bin.path(), ":99");

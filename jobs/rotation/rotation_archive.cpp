@@ -1,0 +1,70 @@
+#include "jobs/engine/delivery.h"
+#include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/rotation_parts.h"
+#include "jobs/rotation/zip_listing.h"
+#include "services/media_probe.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarvo
+{
+
+bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobContext& context,
+                      JobReport& report)
+{
+    // The files named one by one, in play order: zip stores them in the order given, and a
+    // player that plays an unpacked stick in directory order plays that order.
+    QStringList arguments{QStringLiteral("-1"), QStringLiteral("-D"), QStringLiteral("-j"),
+                          OutputFile};
+    arguments += files;
+    qint64 bytes = 0;
+    for (const QString& file : files)
+        bytes += QFileInfo(file).size();
+    JobContext packing = context;
+    packing.setTimeBoundMs(toolTimeBoundMs(ToolWork{-1, bytes}));
+    return runStep(packing, report, OutputFile,
+                   ToolStep{Tool::Zip, arguments, RotationPackStep, {}});
+}
+
+void packArchive(const RotationBuildOptions& options, const QStringList& files, const QString& temp,
+                 JobContext& context, JobReport& report)
+{
+    context.Status(QStringLiteral("Собираю архив..."), -1, -1);
+    const QString archive =
+        rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
+    const QString packed = temp + QStringLiteral("archive.zip");
+    if (!Directoty_ZIPing(files, packed, context, report))
+        return;
+
+    // Checked where zip wrote it, before it is called made.
+    QByteArrayList listed;
+    QString error;
+    if (!readZipEntryNames(packed, listed, &error)) {
+        addFailure(report, archive, RotationPackStep, -1, error);
+        return;
+    }
+    QByteArrayList expected;
+    for (const QString& file : files)
+        expected << QFile::encodeName(QFileInfo(file).fileName());
+    if (listed != expected) {
+        QStringList absent;
+        for (const QByteArray& name : expected) {
+            if (!listed.contains(name))
+                absent << QFile::decodeName(name);
+        }
+        addFailure(report, archive, RotationPackStep, -1,
+                   !absent.isEmpty()
+                       ? QStringLiteral("в архиве нет файлов: ") + absent.join(QStringLiteral(", "))
+                   : listed.size() != expected.size()
+                       ? QStringLiteral("в архиве лишние файлы")
+                       : QStringLiteral("файлы в архиве не в порядке воспроизведения"));
+        return;
+    }
+    const JobReport delivered =
+        deliverOnlyOutput(context, report, packed, archive, InputIdentities(options.plan), true);
+    if (!delivered.files.isEmpty())
+        report.done = int(expected.size());
+}
+
+} // namespace tarvo

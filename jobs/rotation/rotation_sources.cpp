@@ -1,0 +1,131 @@
+#include "jobs/common/mp3_form.h"
+#include "jobs/common/output_check.h"
+#include "jobs/engine/delivery.h"
+#include "jobs/engine/per_input_runner.h"
+#include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/rotation_parts.h"
+#include "services/media_probe.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace tarvo
+{
+
+namespace
+{
+
+QString positionsText(const QList<int>& positions)
+{
+    QStringList numbers;
+    for (const int position : positions)
+        numbers << rotationPosition(position);
+    return (positions.size() == 1 ? QStringLiteral("позиция ") : QStringLiteral("позиции ")) +
+           numbers.join(QStringLiteral(", "));
+}
+
+// One source with one mark, and the plan positions it holds.
+struct PlanSource {
+    QString path;
+    QString type;
+    QList<int> positions;
+};
+
+QList<PlanSource> sourcesOf(const QStringList& plan, const QStringList& types)
+{
+    QList<PlanSource> sources;
+    for (int position = 0; position < plan.size(); ++position) {
+        const QString type = types.value(position);
+        const auto same = std::find_if(sources.begin(), sources.end(), [&](const PlanSource& s) {
+            return s.path == plan.at(position) && s.type == type;
+        });
+        if (same != sources.end())
+            same->positions << position;
+        else
+            sources.append({plan.at(position), type, {position}});
+    }
+    return sources;
+}
+
+// The prepared track becomes the file of every position its source holds.
+bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& source,
+                      const QString& folder, bool* placed)
+{
+    bool all = true;
+    for (const int position : source.positions) {
+        const QString target = folder + rotationFileName(position, source.path);
+        QString error;
+        // The last position takes the track itself: both lie in the temporary folder,
+        // and a rename saves writing the file once more.
+        const bool last = position == source.positions.last();
+        if ((last && QFile::rename(track, target)) ||
+            copyFile(track, target, &work.context, &error)) {
+            placed[position] = true;
+            continue;
+        }
+        all = false;
+        if (!work.context.cancelled())
+            addFailure(work.report, source.path, step::Copy, -1, error);
+    }
+    return all;
+}
+
+// Each failure of a source names the plan positions left without a file; a source that
+// is unreadable under both marks is reported once.
+void namePositions(JobReport& report, int firstNew, const QStringList& plan,
+                   const QList<bool>& placed)
+{
+    QList<JobFailure> named;
+    for (int k = firstNew; k < report.failures.size(); ++k) {
+        JobFailure failure = report.failures.at(k);
+        QList<int> missing;
+        for (int position = 0; position < plan.size(); ++position) {
+            if (plan.at(position) == failure.input && !placed.at(position))
+                missing << position;
+        }
+        if (!missing.isEmpty())
+            failure.step += QStringLiteral(" (%1)").arg(positionsText(missing));
+        const bool repeated = std::any_of(named.cbegin(), named.cend(), [&](const JobFailure& f) {
+            return f.input == failure.input && f.step == failure.step && f.words == failure.words;
+        });
+        if (!repeated)
+            named << failure;
+    }
+    report.failures = report.failures.mid(0, firstNew) + named;
+}
+
+} // namespace
+
+QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
+                           const QString& folder, JobContext& context, JobReport& report)
+{
+    QList<bool> placed(FList.size(), false);
+    bool* const placedAt = placed.data(); // written from the workers, no detach there
+    const QList<PlanSource> sources = sourcesOf(FList, TList);
+    QStringList paths;
+    for (const PlanSource& source : sources)
+        paths << source.path;
+    const int firstNew = int(report.failures.size());
+    runPerInput(context, report, paths, [&](InputWork& work) {
+        JobContext& job = work.context;
+        const PlanSource& source = sources.at(work.index);
+        const QString track = work.folder + QStringLiteral("track.mp3");
+        job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1, -1);
+        const bool made =
+            isCommonMp3Report(work.mediaReport)
+                ? copyStep(job, work.report, source.path, track)
+                : runStep(job, work.report, source.path, commonMp3Step(source.path, track));
+        if (!made)
+            return false;
+        job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
+        return runStep(job, work.report, source.path,
+                       levelStep(track, rotationGain(source.type))) &&
+               checkOutput(job, work.report, source.path, track,
+                           ExpectedOutput::mp3(work.seconds)) &&
+               placeAtPositions(work, track, source, folder, placedAt);
+    });
+    namePositions(report, firstNew, FList, placed);
+    return placed;
+}
+
+} // namespace tarvo

@@ -130,8 +130,8 @@ private slots:
                            "@out",     "--name",          "efir"}
             << 1;
         QTest::newRow("rotation, loose")
-            << QStringList{"rotation",        "--music", "@src/one.wav", "--ad",
-                           "@src/jingle.wav", "--loose", "--out-dir",    "@out"}
+            << QStringList{"rotation", "--music", "@src/one.wav", "--ad",      "@src/jingle.wav",
+                           "--every",  "1",       "--loose",      "--out-dir", "@out"}
             << 2;
         QTest::newRow("converter to mp3")
             << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/one.wav"} << 1;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -187,6 +188,52 @@ private slots:
         QCOMPARE(report.notices.size(), 1);
         QVERIFY(report.notices.first().contains(src("one/ad.wav")));
         QVERIFY(describeReport(report).note.contains(src("two/ad.wav")));
+    }
+
+    // The job never writes over one of its own inputs: the jingle, or a commercial named
+    // as another's output, standing at an output name is refused before any tool runs.
+    void neverWritesOverItsInputs_data()
+    {
+        QTest::addColumn<QString>("jingleName");
+        QTest::addColumn<QStringList>("commercials");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("jingle at the output name")
+            << "jingle_ad.wav_.mp3" << QStringList{"ad.wav"} << "ad.wav";
+        QTest::newRow("commercial at another's output name")
+            << "jingle.wav" << QStringList{"ad.wav", "jingle_ad.wav_.mp3"} << "ad.wav";
+    }
+    void neverWritesOverItsInputs()
+    {
+        QFETCH(QString, jingleName);
+        QFETCH(QStringList, commercials);
+        QFETCH(QString, refused);
+        // Inputs and outputs in one folder, as a user who keeps everything together has it.
+        QTemporaryDir folder;
+        const auto at = [&folder](const QString& name) { return folder.filePath(name); };
+        QVERIFY(QFile::copy(src("jingle.wav"), at(jingleName)));
+        JingleOptions options;
+        options.jingleFile = at(jingleName);
+        options.outputDir = folder.path();
+        for (const QString& name : commercials) {
+            if (!QFileInfo::exists(at(name)))
+                QVERIFY(QFile::copy(src("ad.wav"), at(name)));
+            options.commercials << at(name);
+        }
+        QHash<QString, QByteArray> before;
+        for (const QString& name : test::entries(folder.path()))
+            before.insert(name, test::readAll(at(name)));
+        test::RecordingRunner runner;
+        const JobReport report = runJingle(options, runner);
+
+        QCOMPARE(report.failures.size(), 1);
+        QCOMPARE(report.failures.first().input, at(refused));
+        QCOMPARE(report.failures.first().step, step::Check);
+        QVERIFY2(report.failures.first().words.contains("заменил бы исходный файл"),
+                 qPrintable(report.failures.first().words));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(test::readAll(at(it.key())), it.value());
+        for (const ToolRun& run : runner.runs())
+            QVERIFY(!run.arguments.contains(at(refused)));
     }
 
     void inputChecks_data()

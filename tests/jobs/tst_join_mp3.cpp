@@ -229,6 +229,21 @@ private slots:
         QCOMPARE(test::entries(m_out), QStringList{"joined_20240305090702.mp3"});
     }
 
+    // Two runs with the same name in the same second (two scheduled runs, a double click):
+    // the second never replaces the first, it takes the next free name and says so.
+    void sameSecondTakesTheNextFreeName()
+    {
+        test::RecordingRunner runner;
+        test::RecordingProgress progress;
+        const JobReport first = runJoin(optionsFor({"a.wav"}), runner, progress);
+        const JobReport second = runJoin(optionsFor({"a.wav"}), runner, progress);
+        QVERIFY(first.succeeded() && second.succeeded());
+        QCOMPARE(first.files, QStringList{QDir(m_out).filePath("joined_20240305090702.mp3")});
+        QCOMPARE(second.files, QStringList{QDir(m_out).filePath("joined_20240305090702_2.mp3")});
+        QCOMPARE(test::entries(m_out),
+                 QStringList({"joined_20240305090702.mp3", "joined_20240305090702_2.mp3"}));
+    }
+
     // mid3v2 reads ":" as its field separator and backslash escapes: the tag must still
     // hold the names exactly.
     void tagTextSurvivesMid3v2_data()

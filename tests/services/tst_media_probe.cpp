@@ -157,20 +157,26 @@ private slots:
     void timeBound_data()
     {
         QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("bytes"); // packing: bounded by what it packs, not by media
         QTest::addColumn<int>("bound");
-        QTest::newRow("empty media") << 0.0 << 60000;
-        QTest::newRow("2 s") << 2.0 << 80000;
-        QTest::newRow("fraction") << 2.0375 << 80375;
-        QTest::newRow("an hour") << 3600.0 << 36060000;
-        QTest::newRow("unknown") << -1.0 << 600000;
-        QTest::newRow("not a number") << std::nan("") << 600000;
-        QTest::newRow("beyond int") << 1e9 << std::numeric_limits<int>::max();
+        QTest::newRow("empty media") << 0.0 << qint64(-1) << 60000;
+        QTest::newRow("2 s") << 2.0 << qint64(-1) << 80000;
+        QTest::newRow("fraction") << 2.0375 << qint64(-1) << 80375;
+        QTest::newRow("an hour") << 3600.0 << qint64(-1) << 36060000;
+        QTest::newRow("unknown") << -1.0 << qint64(-1) << 600000;
+        QTest::newRow("not a number") << std::nan("") << qint64(-1) << 600000;
+        QTest::newRow("beyond int") << 1e9 << qint64(-1) << std::numeric_limits<int>::max();
+        QTest::newRow("packing 330 MB") << -1.0 << qint64(330'000'000) << 390000;
+        QTest::newRow("packing nothing") << -1.0 << qint64(0) << 60000;
     }
     void timeBound()
     {
         QFETCH(double, seconds);
+        QFETCH(qint64, bytes);
         QFETCH(int, bound);
-        QCOMPARE(toolTimeBoundMs(seconds), bound);
+        QCOMPARE(toolTimeBoundMs(ToolWork{seconds, bytes}), bound);
+        if (bytes < 0)
+            QCOMPARE(toolTimeBoundMs(seconds), bound);
     }
 
     // A join's bound: one unknown length makes the whole length unknown, not shorter.

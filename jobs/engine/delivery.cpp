@@ -374,6 +374,36 @@ bool StagedOutput::fill(const QString& file, const JobContext* context, QString*
     return true;
 }
 
+bool StagedOutput::take(const QString& file, const JobContext* context, QString* error)
+{
+    if (m_fd < 0)
+        return fill(file, context, error);
+    const int in = ::open(encoded(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat source;
+    struct stat staged;
+    const bool sameDrive = in >= 0 && ::fstat(in, &source) == 0 && S_ISREG(source.st_mode) &&
+                           source.st_size > 0 && ::fstat(m_fd, &staged) == 0 &&
+                           source.st_dev == staged.st_dev;
+    // On the same drive the file itself takes the staging name, over the empty one made
+    // for it: nothing is written twice. It gets the mode the made file has (the umask's).
+    if (sameDrive && ::rename(encoded(file).constData(), encoded(m_path).constData()) == 0) {
+        ::fchmod(in, staged.st_mode & 07777);
+        const int writing = ::fdatasync(in) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+        ::close(in);
+        closeFile();
+        if (writing != 0) {
+            if (error)
+                *error = QStringLiteral("не удалось записать %1: %2")
+                             .arg(m_finalPath, systemWords(writing));
+            return false;
+        }
+        return true;
+    }
+    if (in >= 0)
+        ::close(in);
+    return fill(file, context, error);
+}
+
 bool StagedOutput::commit(Claim claim, QString* error)
 {
     closeFile();
@@ -426,7 +456,7 @@ QString deliverFile(const QString& file, const QString& finalPath, Claim claim,
                     const InputIdentities& inputs, const JobContext* context, QString* error)
 {
     StagedOutput output(finalPath);
-    if (!output.open(error) || !output.fill(file, context, error))
+    if (!output.open(error) || !output.take(file, context, error))
         return {};
     if (context && context->cancelled())
         return {};

@@ -73,6 +73,10 @@ public:
     // (false, no error) when the job is stopped.
     bool fill(const QString& file, const JobContext* context = nullptr, QString* error = nullptr);
 
+    // The same for a file the program made and no longer needs: on the same drive it is
+    // moved to the staging name instead of copied.
+    bool take(const QString& file, const JobContext* context = nullptr, QString* error = nullptr);
+
     const QString& path() const { return m_path; }
     const QString& finalPath() const { return m_finalPath; }
 
@@ -93,10 +97,10 @@ private:
 };
 
 // The one way a file reaches the user's folder: `file` (in the run's temporary folder,
-// where the tools wrote it) is copied into a staging file there and renamed to
-// `finalPath` as `claim` says, never over any of `inputs`. Returns the path it took, or
-// empty with the reason (the system's own words) in `error`; empty with no error when the
-// job was stopped.
+// where the tools wrote it; moved when it can be, so no longer there) becomes a staging
+// file there and is renamed to `finalPath` as `claim` says, never over any of `inputs`. Returns the
+// path it took, or empty with the reason (the system's own words) in `error`; empty with no error
+// when the job was stopped.
 QString deliverFile(const QString& file, const QString& finalPath, Claim claim,
                     const InputIdentities& inputs, const JobContext* context = nullptr,
                     QString* error = nullptr);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarvo;
 
@@ -149,7 +150,10 @@ private slots:
         QCOMPARE(test::probe(made, "stream=channels", "a:0"), QString(sound ? "1" : ""));
         QVERIFY2(qAbs(test::duration(made) - 1.0) < 0.1, qPrintable(made));
         QCOMPARE(test::decodeErrors(made), QString());
-        QVERIFY(QFile::exists(run.temp + "0/rotate.mp4"));
+        const QList<ToolRun> runs = runner.runsOf("ffmpeg");
+        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [&run](const ToolRun& ffmpeg) {
+            return ffmpeg.arguments.contains(run.temp + "0/rotate.mp4");
+        }));
         QVERIFY(run.statuses.contains("Поворачиваю видео"));
         // The caption names the file converted: a picture's clip, or the source.
         if (isPicture(names.first()))

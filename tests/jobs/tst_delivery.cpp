@@ -290,7 +290,6 @@ private slots:
         expected.removeDuplicates();
         expected.sort();
         QCOMPARE(test::entries(m_out), expected);
-        QCOMPARE(test::readAll(made), QByteArray("new"));
     }
 
     // A name taken by every numbered try still never replaces anything.

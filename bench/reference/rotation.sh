@@ -14,4 +14,4 @@ for entry in "$@"; do
     if [ "$mark" = R ]; then level 6 "$target"; else level 3 "$target"; fi
     i=$((i + 1))
 done
-run zip -1 -D -j -r "$archive" "$T"
+run zip -1 -D -j "$archive" "$T"/*.mp3  # named one by one: stored in play order

@@ -115,8 +115,11 @@ QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& 
         addFailure(work.report, work.input, step::PictureClip, -1, problem);
         return {};
     }
+    const QString plain = work.folder + QStringLiteral("picture") + extensionOf(Current_File);
+    if (!copyStep(work.context, work.report, Current_File, plain))
+        return {};
     const QString clip = newClipPath(work.folder);
-    if (!runStep(work.context, work.report, work.input, imgToVideoStep(Current_File, Timing, clip)))
+    if (!runStep(work.context, work.report, work.input, imgToVideoStep(plain, Timing, clip)))
         return {};
     return clip;
 }

@@ -39,7 +39,8 @@ ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QS
 
 // Makes the clip of a picture in the input's own folder and returns its path. Empty when
 // `Current_File` is not a picture (nothing is run) or when the clip could not be made
-// (the reason is in the input's report).
+// (the reason is in the input's report). ffmpeg is handed a plain-named copy: it would
+// read a name such as "100%d.png" as a numbered sequence.
 QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing);
 
 // The four rotations of the selectors, index 0 to 3; on the command line in degrees.

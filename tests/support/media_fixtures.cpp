@@ -103,6 +103,16 @@ QString makeFlatVideo(const QString& path, double seconds, bool sound)
     return ffmpeg(args) ? path : QString();
 }
 
+QString makeFlatPicture(const QString& path, const QString& size, const QString& colour)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=%1:size=%2").arg(colour, size),
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
+                   QStringLiteral("1"), path})
+               ? path
+               : QString();
+}
+
 QString makeRedOverBluePicture(const QString& path)
 {
     return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -23,6 +23,9 @@ QString makePicture(const QString& path);
 // Cheap video to encode: one flat colour, 160x120 at 25 frames a second, with a mono
 // tone unless `sound` is false.
 QString makeFlatVideo(const QString& path, double seconds, bool sound = true);
+// A still picture of one colour.
+QString makeFlatPicture(const QString& path, const QString& size,
+                        const QString& colour = QStringLiteral("red"));
 // A picture red in its upper half and blue in its lower half, to see which way is up.
 QString makeRedOverBluePicture(const QString& path);
 // The colour of the upper half of the frame shown at `seconds`: 'r' for red, 'b' for

@@ -74,6 +74,16 @@ QString pictureSecondsProblem(const QString& seconds)
     return {};
 }
 
+QString fitFrameFilter(int width, int height)
+{
+    // The first scale only squares the pixels of an anamorphic source (it passes a square
+    // one untouched); the second fits, rounding to even sizes.
+    const QString size = QStringLiteral("%1:%2").arg(width).arg(height);
+    return QStringLiteral("scale=iw*sar:ih,scale=%1:force_original_aspect_ratio=decrease:"
+                          "force_divisible_by=2,pad=%1:(ow-iw)/2:(oh-ih)/2,setsar=1")
+        .arg(size);
+}
+
 ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip)
 {
     return {Tool::Ffmpeg,
@@ -86,7 +96,7 @@ ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QS
              QStringLiteral("-t"),
              seconds,
              QStringLiteral("-vf"),
-             QStringLiteral("fade=out:899:1:alpha=1"),
+             QStringLiteral("fade=out:899:1:alpha=1,") + fitFrameFilter(1280, 720),
              QStringLiteral("-sar"),
              QStringLiteral("1:1"),
              QStringLiteral("-aspect"),

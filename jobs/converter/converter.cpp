@@ -156,6 +156,8 @@ ToolStep convertFormStep(const QString& input, const QString& output)
              QStringLiteral("4.0"),
              QStringLiteral("-pix_fmt"),
              QStringLiteral("yuv420p"),
+             QStringLiteral("-vf"),
+             fitFrameFilter(1920, 1080),
              QStringLiteral("-s"),
              QStringLiteral("1920x1080"),
              QStringLiteral("-aspect"),

@@ -123,6 +123,7 @@ private slots:
         QVERIFY2(work.input.report.failures.isEmpty(),
                  qPrintable(work.input.report.failures.value(0).words));
         QCOMPARE(test::probe(clip, "stream=width", "v:0"), QString("1280"));
+        QCOMPARE(test::frameColours(clip, 0.5), QString("krrrk rr"));
         const QStringList arguments = work.runner.runs().first().arguments;
         QVERIFY(arguments.value(arguments.indexOf("-i") + 1).startsWith(work.input.folder));
         QCOMPARE(test::readAll(picture), before);

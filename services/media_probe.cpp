@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,6 +87,14 @@ bool isCommonMp3Report(const QString& report)
         }
     }
     return general && audioTracks == 1;
+}
+
+bool reportHasVideo(const QString& report)
+{
+    const QList<ReportSection> sections = parseReport(report);
+    return std::any_of(sections.cbegin(), sections.cend(), [](const ReportSection& section) {
+        return section.kind == QLatin1String("Video");
+    });
 }
 
 bool isActualBitrate(const QString& FileName, ToolRunner& runner)

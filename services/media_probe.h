@@ -17,6 +17,10 @@ QString GetMediaInfo(const QString& FileName);
 // may be joined by stream copy without conversion.
 bool isCommonMp3Report(const QString& report);
 
+// True when a mediainfo report names a video track (a still picture's is an image, not
+// one); false for an empty report.
+bool reportHasVideo(const QString& report);
+
 bool isActualBitrate(const QString& FileName, ToolRunner& runner);
 bool isActualBitrate(const QString& FileName);
 

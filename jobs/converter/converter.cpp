@@ -6,6 +6,7 @@
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/staged_output.h"
+#include "services/media_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,13 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     JobReport& report = work.report;
     const QString& source = work.input;
     const ConvertOptions& options = job.options;
+    // The runner's probe already told what the source holds: without video ffmpeg would
+    // make a sound-only MP4 and call it done.
+    if (options.type == QLatin1String("mp4") && !isPicture(source) &&
+        !reportHasVideo(work.mediaReport)) {
+        addFailure(report, source, step::Check, -1, QStringLiteral("в файле нет видео"));
+        return false;
+    }
     const QString outputFile = convertOutputFile(options.outputDir, source, options.type);
     if (job.sourceEntries.contains(outputEntry(outputFile))) {
         addFailure(report, source, step::Check, -1,

@@ -34,8 +34,9 @@ ToolStep convertFormStep(const QString& input, const QString& output);
 
 // Converts each source on its own, side by side: to a levelled MP3 of its sound, or to an
 // MP4 of the one form, turned when asked; a picture first becomes a clip. A source whose
-// output would be written over a source, and a picture in "mp3" mode, are reported and
-// left. Two sources of one output name: the later one in the list wins.
+// output would be written over a source, a picture in "mp3" mode and a source without
+// video in "mp4" mode are reported and left. Two sources of one output name: the later
+// one in the list wins.
 JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context);
 
 // tarvo-cli's "convert" and the "Конвертор" tab.

@@ -76,6 +76,7 @@ private slots:
         QVERIFY(!test::makeTone(src("a.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(!test::makeTone(src("a.flac"), 2, 44100, 1).isEmpty());
         QVERIFY(!test::makeRedOverBluePicture(src("photo.png")).isEmpty());
+        QVERIFY(!test::makeTone(src("song.mp3"), 1, 44100, 1).isEmpty());
         // Red frames of three shapes; the picture's name is one ffmpeg would read as a
         // numbered sequence.
         QVERIFY(!test::makeFlatPicture(src("100%d.png"), "320x240").isEmpty());
@@ -216,6 +217,10 @@ private slots:
                                                  << "photo.png"
                                                  << ""
                                                  << "длительност";
+        QTest::newRow("sound only in mp4 mode") << "mp4"
+                                                << "song.mp3"
+                                                << "1"
+                                                << "в файле нет видео";
         QTest::newRow("missing source") << "mp3"
                                         << "gone.wav"
                                         << "1"

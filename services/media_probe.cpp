@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,6 +87,13 @@ bool isCommonMp3Report(const QString& report)
         }
     }
     return general && audioTracks == 1;
+}
+
+bool reportHasTrack(const QString& report, const QString& kind)
+{
+    const QList<ReportSection> sections = parseReport(report);
+    return std::any_of(sections.cbegin(), sections.cend(),
+                       [&kind](const ReportSection& section) { return section.kind == kind; });
 }
 
 bool isActualBitrate(const QString& FileName, ToolRunner& runner)

@@ -17,6 +17,10 @@ QString GetMediaInfo(const QString& FileName);
 // may be joined by stream copy without conversion.
 bool isCommonMp3Report(const QString& report);
 
+// True when a mediainfo report names a track of this kind, "Video" or "Audio" (a still
+// picture's is an "Image", no video); false for an empty report.
+bool reportHasTrack(const QString& report, const QString& kind);
+
 bool isActualBitrate(const QString& FileName, ToolRunner& runner);
 bool isActualBitrate(const QString& FileName);
 

@@ -36,8 +36,7 @@ ToolStep concatJoinStep(const QString& listFile, const QString& output)
             {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
              QStringLiteral("0"), QStringLiteral("-i"), listFile, QStringLiteral("-codec"),
              QStringLiteral("copy"), output, QStringLiteral("-y")},
-            step::Join,
-            output};
+            step::Join};
 }
 
 } // namespace tarvo

@@ -12,8 +12,7 @@ ToolStep commonMp3Step(const QString& input, const QString& output)
              QStringLiteral("44100"), QStringLiteral("-ac"), QStringLiteral("1"),
              QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-f"),
              QStringLiteral("mp3"), output, QStringLiteral("-y")},
-            step::Convert,
-            output};
+            step::Convert};
 }
 
 ToolStep levelStep(const QString& file, const QString& gain)
@@ -21,8 +20,7 @@ ToolStep levelStep(const QString& file, const QString& gain)
     return {Tool::Mp3gain,
             {QStringLiteral("-c"), QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-d"),
              gain, file},
-            step::Level,
-            {}};
+            step::Level};
 }
 
 double commonMp3Seconds(const QString& file)

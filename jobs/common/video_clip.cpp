@@ -74,6 +74,16 @@ QString pictureSecondsProblem(const QString& seconds)
     return {};
 }
 
+QString fitFrameFilter(int width, int height)
+{
+    // The first scale only squares the pixels of an anamorphic source (it passes a square
+    // one untouched); the second fits, rounding to even sizes.
+    const QString size = QStringLiteral("%1:%2").arg(width).arg(height);
+    return QStringLiteral("scale=iw*sar:ih,scale=%1:force_original_aspect_ratio=decrease:"
+                          "force_divisible_by=2,pad=%1:(ow-iw)/2:(oh-ih)/2,setsar=1")
+        .arg(size);
+}
+
 ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip)
 {
     return {Tool::Ffmpeg,
@@ -86,7 +96,7 @@ ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QS
              QStringLiteral("-t"),
              seconds,
              QStringLiteral("-vf"),
-             QStringLiteral("fade=out:899:1:alpha=1"),
+             QStringLiteral("fade=out:899:1:alpha=1,") + fitFrameFilter(1280, 720),
              QStringLiteral("-sar"),
              QStringLiteral("1:1"),
              QStringLiteral("-aspect"),
@@ -103,8 +113,7 @@ ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QS
              QStringLiteral("-2"),
              clip,
              QStringLiteral("-y")},
-            step::PictureClip,
-            clip};
+            step::PictureClip};
 }
 
 QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing)
@@ -115,8 +124,11 @@ QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& 
         addFailure(work.report, work.input, step::PictureClip, -1, problem);
         return {};
     }
+    const QString plain = work.folder + QStringLiteral("picture") + extensionOf(Current_File);
+    if (!copyStep(work.context, work.report, Current_File, plain))
+        return {};
     const QString clip = newClipPath(work.folder);
-    if (!runStep(work.context, work.report, work.input, imgToVideoStep(Current_File, Timing, clip)))
+    if (!runStep(work.context, work.report, work.input, imgToVideoStep(plain, Timing, clip)))
         return {};
     return clip;
 }
@@ -159,8 +171,7 @@ ToolStep rotationStep(const QString& input, int index, const QString& output)
     return {Tool::Ffmpeg,
             {QStringLiteral("-i"), input, QStringLiteral("-vf"), rotationFilter(index),
              QStringLiteral("-c:a"), QStringLiteral("copy"), output, QStringLiteral("-y")},
-            step::Rotate,
-            output};
+            step::Rotate};
 }
 
 } // namespace tarvo

@@ -34,12 +34,19 @@ QString newClipPath(const QString& folder);
 // Why a picture's seconds text cannot be used (whole seconds, at least one), or empty.
 QString pictureSecondsProblem(const QString& seconds);
 
-// The picture's clip: "hd720", the picture alone (no sound), `seconds` long.
+// A filter chain that fits any frame into width x height without distorting it: the
+// shown proportions kept (a stored pixel shape applied first), centred, black bars where
+// it does not fill, square pixels, even sizes for yuv420p.
+QString fitFrameFilter(int width, int height);
+
+// The picture's clip: "hd720", the picture fitted unstretched, alone (no sound),
+// `seconds` long.
 ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip);
 
 // Makes the clip of a picture in the input's own folder and returns its path. Empty when
 // `Current_File` is not a picture (nothing is run) or when the clip could not be made
-// (the reason is in the input's report).
+// (the reason is in the input's report). ffmpeg is handed a plain-named copy: it would
+// read a name such as "100%d.png" as a numbered sequence.
 QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing);
 
 // The four rotations of the selectors, index 0 to 3; on the command line in degrees.

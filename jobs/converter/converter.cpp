@@ -6,6 +6,7 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
+#include "services/media_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,17 +24,6 @@ bool isType(const QString& type)
     return type == QLatin1String("mp3") || type == QLatin1String("mp4");
 }
 
-// Whether mediainfo's text report has a section of this kind ("Audio", "Video").
-bool reportHasSection(const QString& report, const QString& kind)
-{
-    for (const QStringView line : QStringView(report).split(QLatin1Char('\n'))) {
-        const QStringView name = line.trimmed();
-        if (name == kind || (name.startsWith(kind) && name.mid(kind.size()).startsWith(u" #")))
-            return true;
-    }
-    return false;
-}
-
 struct ConvertWork {
     const ConvertOptions& options;
     const InputIdentities& inputs;
@@ -47,6 +37,13 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     JobReport& report = work.report;
     const QString& source = work.input;
     const ConvertOptions& options = job.options;
+    // The runner's probe already told what the source holds: without video ffmpeg would
+    // make a sound-only MP4 and call it done.
+    if (options.type == QLatin1String("mp4") && !isPicture(source) &&
+        !reportHasTrack(work.mediaReport, QStringLiteral("Video"))) {
+        addFailure(report, source, step::Check, -1, QStringLiteral("в файле нет видео"));
+        return false;
+    }
     const QString outputFile = convertOutputFile(options.outputDir, source, options.type);
     // Found before any tool runs, by identity: on a case-insensitive drive "SONG.mp3" is
     // the source "SONG.MP3".
@@ -88,7 +85,7 @@ bool convertFile(InputWork& work, const ConvertWork& job)
                           rotationStep(rotateFile, options.rotation, converted)))
             return false;
         const bool quarterTurn = options.rotation % 2 == 1;
-        const bool sound = !picture && reportHasSection(work.mediaReport, QStringLiteral("Audio"));
+        const bool sound = !picture && reportHasTrack(work.mediaReport, QStringLiteral("Audio"));
         if (!checkOutput(context, report, source, converted,
                          ExpectedOutput::mp4(work.seconds, quarterTurn ? 1080 : 1920,
                                              quarterTurn ? 1920 : 1080, sound)))
@@ -133,6 +130,8 @@ ToolStep convertFormStep(const QString& input, const QString& output)
              QStringLiteral("4.0"),
              QStringLiteral("-pix_fmt"),
              QStringLiteral("yuv420p"),
+             QStringLiteral("-vf"),
+             fitFrameFilter(1920, 1080),
              QStringLiteral("-s"),
              QStringLiteral("1920x1080"),
              QStringLiteral("-aspect"),
@@ -147,8 +146,7 @@ ToolStep convertFormStep(const QString& input, const QString& output)
              QStringLiteral("mp4"),
              output,
              QStringLiteral("-y")},
-            step::VideoForm,
-            output};
+            step::VideoForm};
 }
 
 JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context)

@@ -28,13 +28,15 @@ QString checkConvertInputs(const ConvertOptions& options);
 // <outputDir>/<source's file name without its last extension>.<type>, absolute.
 QString convertOutputFile(const QString& outputDir, const QString& source, const QString& type);
 
-// The "mp4" mode's one form: H.264 high 4.0, 1920x1080, 16:9, mono sound at 44.1 kHz.
+// The "mp4" mode's one form: H.264 high 4.0, 1920x1080, 16:9 (the frame fitted, not
+// stretched), mono sound at 44.1 kHz.
 ToolStep convertFormStep(const QString& input, const QString& output);
 
 // Converts each source on its own, side by side: to a levelled MP3 of its sound, or to an
 // MP4 of the one form, turned when asked; a picture first becomes a clip. A source whose
-// output would be written over a source, and a picture in "mp3" mode, are reported and
-// left. Two sources of one output name: the later one in the list wins.
+// output would be written over a source, a picture in "mp3" mode and a source without
+// video in "mp4" mode are reported and left. Two sources of one output name: the later
+// one in the list wins.
 JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context);
 
 // tarvo-cli's "convert" and the "Конвертор" tab.

@@ -26,12 +26,6 @@ QString jobTempFolder(JobContext& context, JobReport& report)
     return temp;
 }
 
-bool isNonEmptyFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
-
 void addFailure(JobReport& report, const QString& input, const QString& stepName, int exitCode,
                 const QString& words)
 {

@@ -23,14 +23,13 @@ inline const QString Tag = QStringLiteral("запись тега");
 inline const QString Deliver = QStringLiteral("запись в папку выгрузки");
 } // namespace step
 
-// One tool run of a job: which tool, its arguments, the step it belongs to, the file it
-// must make (empty when it makes none) and how it is run. A step run in a terminal window
-// ends with the terminal's status, not the tool's: only its file tells whether it worked.
+// One tool run of a job: which tool, its arguments, the step it belongs to and how it is
+// run. A step run in a terminal window ends with the terminal's status, not the tool's:
+// only the file it made, checked, tells whether it worked.
 struct ToolStep {
     Tool tool;
     QStringList arguments;
     QString name;
-    QString makesFile;
     RunOptions runOptions = NoRunOptions;
 };
 
@@ -40,12 +39,9 @@ QStringList absolutePaths(const QStringList& paths);
 // The run's temporary folder; empty, with the failure in the report, when it cannot be made.
 QString jobTempFolder(JobContext& context, JobReport& report);
 
-bool isNonEmptyFile(const QString& path);
-
-// Runs one tool step within the context's time bound and checks it (the tool's own
-// way of failing, and for a step that makes a file, that the file exists and is not
-// empty). A failure is added to the report under `input`; a stopped job adds nothing.
-// True when the step did its work.
+// Runs one tool step within the context's time bound and checks it by the tool's own way
+// of failing (what it made is checked by the job's output check). A failure is added to the report
+// under `input`; a stopped job adds nothing. True when the step did its work.
 bool runStep(JobContext& context, JobReport& report, const QString& input, const ToolStep& step,
              ToolRun* result = nullptr);
 

@@ -91,16 +91,14 @@ ToolStep silenceStep(const QString& seconds, const QString& output)
              QStringLiteral("anullsrc=channel_layout=mono:sample_rate=44100"),
              QStringLiteral("-b:a"), QStringLiteral("192k"), QStringLiteral("-t"), seconds, output,
              QStringLiteral("-y")},
-            step::Pause,
-            output};
+            step::Pause};
 }
 
 ToolStep tagStep(const QString& tags, const QString& file)
 {
     return {Tool::Mid3v2,
             {QStringLiteral("-e"), QStringLiteral("--USLT"), escapedTagText(tags), file},
-            step::Tag,
-            {}};
+            step::Tag};
 }
 
 JobReport Convert(const JoinMp3Options& options, JobContext& context)

@@ -110,7 +110,8 @@ ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHas
     // one time base), exactly one video and one sound track, and sound exactly as long as
     // the picture (padded, or silence for a source without any), so that no clip's sound
     // slides into the next clip's picture. "fps" rather than "-r": "-r" adds frames at the
-    // end of a clip.
+    // end of a clip. The frame is fitted, not stretched: a phone's upright video keeps its
+    // shape between black bars.
     QStringList arguments{QStringLiteral("-i"), source};
     if (!sourceHasSound)
         arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
@@ -121,7 +122,7 @@ ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHas
               << QStringLiteral("high") << QStringLiteral("-level:v") << QStringLiteral("4.0")
               << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-s")
               << QStringLiteral("1920x1080") << QStringLiteral("-aspect") << QStringLiteral("16:9")
-              << QStringLiteral("-vf") << QStringLiteral("fps=25");
+              << QStringLiteral("-vf") << QStringLiteral("fps=25,") + fitFrameFilter(1920, 1080);
     if (sourceHasSound)
         arguments << QStringLiteral("-af") << QStringLiteral("apad");
     if (seconds > 0)
@@ -132,7 +133,7 @@ ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHas
               << QStringLiteral("1") << QStringLiteral("-b:a") << QStringLiteral("192k")
               << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-movflags")
               << QStringLiteral("faststart") << clip << QStringLiteral("-y");
-    return {Tool::Ffmpeg, arguments, step::VideoForm, clip};
+    return {Tool::Ffmpeg, arguments, step::VideoForm};
 }
 
 ToolStep plainJoinStep(const QString& listFile, const QString& output)
@@ -143,8 +144,7 @@ ToolStep plainJoinStep(const QString& listFile, const QString& output)
              QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128K"),
              QStringLiteral("-f"), QStringLiteral("mp4"), QStringLiteral("-movflags"),
              QStringLiteral("faststart"), output, QStringLiteral("-y")},
-            step::Join,
-            output};
+            step::Join};
 }
 
 JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)

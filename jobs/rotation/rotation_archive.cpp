@@ -23,8 +23,7 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
         bytes += QFileInfo(file).size();
     JobContext packing = context;
     packing.setTimeBoundMs(toolTimeBoundMs(ToolWork{-1, bytes}));
-    return runStep(packing, report, OutputFile,
-                   ToolStep{Tool::Zip, arguments, RotationPackStep, {}});
+    return runStep(packing, report, OutputFile, ToolStep{Tool::Zip, arguments, RotationPackStep});
 }
 
 void packArchive(const RotationBuildOptions& options, const QStringList& files, const QString& temp,

@@ -93,6 +93,7 @@ private slots:
         QVERIFY(QFile::copy(src.filePath("a.wav"), src.filePath("-dash.wav")));
         QVERIFY(!test::makeText(src.filePath("bad.mp3")).isEmpty());
         QVERIFY(!test::makeRedOverBluePicture(src.filePath("photo.png")).isEmpty());
+        QVERIFY(!test::makeFlatVideo(src.filePath("clip.mp4"), 1).isEmpty());
     }
 
     void cleanup()
@@ -232,6 +233,11 @@ private slots:
             << QStringList{"convert", "--to=mp3", "--out-dir=@out", "@src/photo.png", "@src/a.wav"}
             << 1 << "^@out/a\\.mp3\\n$"
             << "photo.png — проверка файла: в картинке нет звука";
+        QTest::newRow("convert to mp4, a sound file has no video")
+            << QStringList{"convert", "--to",       "mp4",          "--out-dir",
+                           "@out",    "@src/b.mp3", "@src/clip.mp4"}
+            << 1 << "^@out/clip\\.mp4\\n$"
+            << "b.mp3 — проверка файла: в файле нет видео";
         QTest::newRow("join-mp4 made")
             << QStringList{"join-mp4", "--image-seconds", "1",    "--rotate",
                            "90",       "--out-dir",       "@out", "--name",

@@ -77,6 +77,12 @@ private slots:
         QVERIFY(!test::makeTone(src("a.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(!test::makeTone(src("a.flac"), 2, 44100, 1).isEmpty());
         QVERIFY(!test::makeRedOverBluePicture(src("photo.png")).isEmpty());
+        QVERIFY(!test::makeTone(src("song.mp3"), 1, 44100, 1).isEmpty());
+        // Red frames of three shapes; the picture's name is one ffmpeg would read as a
+        // numbered sequence.
+        QVERIFY(!test::makeFlatPicture(src("100%d.png"), "320x240").isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("upright.mp4"), 1, true, "108x192", "red").isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("wide.mp4"), 1, true, "192x108", "red").isEmpty());
     }
 
     void cleanup()
@@ -162,6 +168,35 @@ private slots:
             QCOMPARE(run.captions.value(0), src(names.first()));
     }
 
+    // The frame is fitted into 1920x1080, not stretched over it: black bars beside a 4:3
+    // picture and an upright phone video, none for a 16:9 video.
+    void mp4KeepsProportions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("colours");
+        QTest::newRow("4:3 picture") << "100%d.png"
+                                     << "krrrk rr";
+        QTest::newRow("upright video") << "upright.mp4"
+                                       << "kkrkk rr";
+        QTest::newRow("16:9 video") << "wide.mp4"
+                                    << "rrrrr rr";
+    }
+    void mp4KeepsProportions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, colours);
+        test::RecordingRunner runner;
+        const Run run = convert(optionsFor("mp4", {name}), runner);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        const QString made = out(nameWithoutExtension(name) + ".mp4");
+        QCOMPARE(run.report.files, QStringList{made});
+        QCOMPARE(test::probe(made, "stream=width", "v:0"), QString("1920"));
+        QCOMPARE(test::probe(made, "stream=height", "v:0"), QString("1080"));
+        QCOMPARE(test::probe(made, "stream=sample_aspect_ratio", "v:0"), QString("1:1"));
+        QCOMPARE(test::frameColours(made, 0.5), colours);
+    }
+
     // What the converter leaves alone, and says so: nothing runs for it and nothing in
     // the output folder changes.
     void leavesAndReports_data()
@@ -186,6 +221,10 @@ private slots:
                                                  << "photo.png"
                                                  << ""
                                                  << "длительност";
+        QTest::newRow("sound only in mp4 mode") << "mp4"
+                                                << "song.mp3"
+                                                << "1"
+                                                << "в файле нет видео";
         QTest::newRow("missing source") << "mp3"
                                         << "gone.wav"
                                         << "1"

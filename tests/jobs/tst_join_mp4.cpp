@@ -89,6 +89,11 @@ private slots:
         QVERIFY(!test::makeFlatVideo(src("other.mkv"), 1).isEmpty());
         QVERIFY(!test::makeTone(src("song.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(!test::makeText(src("notes.mp4")).isEmpty());
+        // Red frames of three shapes; the picture's name is one ffmpeg would read as a
+        // numbered sequence.
+        QVERIFY(!test::makeFlatPicture(src("100%d.png"), "320x240").isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("upright.mp4"), 1, true, "108x192", "red").isEmpty());
+        QVERIFY(!test::makeFlatVideo(src("wide.mp4"), 1, true, "192x108", "red").isEmpty());
     }
 
     void cleanup()
@@ -169,6 +174,24 @@ private slots:
             QCOMPARE(run.statuses.value(joining + 1), QString("Поворачиваю на 180 градусов"));
             QVERIFY(QFile::exists(run.temp + "rotate.mp4"));
         }
+    }
+
+    // Every clip is fitted into the film's frame, not stretched over it: a 4:3 picture and
+    // an upright phone video keep their shape between black bars, a 16:9 video fills it.
+    void keepsProportions()
+    {
+        const JoinMp4Options options = optionsFor({"100%d.png", "upright.mp4", "wide.mp4"});
+        test::RecordingRunner runner;
+        const Run run = join(options, runner);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        const QString film = joinMp4OutputFile(options);
+        QCOMPARE(test::probe(film, "stream=width", "v:0"), QString("1920"));
+        QCOMPARE(test::probe(film, "stream=height", "v:0"), QString("1080"));
+        QCOMPARE(test::probe(film, "stream=sample_aspect_ratio", "v:0"), QString("1:1"));
+        QCOMPARE(test::frameColours(film, 0.5), QString("krrrk rr"));
+        QCOMPARE(test::frameColours(film, 1.5), QString("kkrkk rr"));
+        QCOMPARE(test::frameColours(film, 2.5), QString("rrrrr rr"));
     }
 
     // A source that cannot become a clip stops the job before the join: no film, and the

@@ -135,8 +135,7 @@ private slots:
                                {Tool::Ffmpeg,
                                 {"-f", "lavfi", "-i", "anullsrc", "-t", "3600", "-f", "mp3", made,
                                  "-y"},
-                                step::Convert,
-                                made}) &&
+                                step::Convert}) &&
                        !work.context.cancelled() &&
                        !deliverFile(made,
                                     QDir(m_out).filePath(QString::number(work.index) + ".mp3"),
@@ -203,7 +202,7 @@ private slots:
             context, report, {input},
             [](InputWork& work) {
                 return runStep(work.context, work.report, work.input,
-                               {Tool::Ffmpeg, {"-i", work.input}, step::Convert, {}});
+                               {Tool::Ffmpeg, {"-i", work.input}, step::Convert});
             },
             options);
         QFile::remove(input);

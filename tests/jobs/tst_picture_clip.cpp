@@ -103,6 +103,32 @@ private slots:
         QCOMPARE(work.runner.runs().first().arguments.size(), 26);
     }
 
+    // ffmpeg reads "%d" and the like in a picture's name as a numbered sequence: it is
+    // handed a plain-named copy in the input's folder, and the picture is left as it was.
+    void namesFfmpegWouldReadAsPatterns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("frame number") << "100%d.png";
+        QTest::newRow("padded frame number") << "%03d.jpg";
+    }
+    void namesFfmpegWouldReadAsPatterns()
+    {
+        QFETCH(QString, name);
+        const QString picture = test::makeFlatPicture(m_root.filePath(name), "320x240");
+        QVERIFY(!picture.isEmpty());
+        const QByteArray before = test::readAll(picture);
+        Work work(m_root.path(), picture);
+        const QString clip = ImgToVideo(work.input, picture, "1");
+
+        QVERIFY2(work.input.report.failures.isEmpty(),
+                 qPrintable(work.input.report.failures.value(0).words));
+        QCOMPARE(test::probe(clip, "stream=width", "v:0"), QString("1280"));
+        QCOMPARE(test::frameColours(clip, 0.5), QString("krrrk rr"));
+        const QStringList arguments = work.runner.runs().first().arguments;
+        QVERIFY(arguments.value(arguments.indexOf("-i") + 1).startsWith(work.input.folder));
+        QCOMPARE(test::readAll(picture), before);
+    }
+
     // A seconds text ffmpeg cannot use is reported for the picture before anything runs.
     void unusableSeconds_data()
     {

@@ -91,16 +91,28 @@ QByteArray readAll(const QString& path)
 namespace tarvo::test
 {
 
-QString makeFlatVideo(const QString& path, double seconds, bool sound)
+QString makeFlatVideo(const QString& path, double seconds, bool sound, const QString& size,
+                      const QString& colour)
 {
-    QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("color=c=green:size=160x120:rate=25:duration=%1").arg(seconds)};
+    QStringList args{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=c=%1:size=%2:rate=25:duration=%3").arg(colour, size).arg(seconds)};
     if (sound)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=300:duration=%1").arg(seconds)
              << QStringLiteral("-ac") << QStringLiteral("1");
     args << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << path;
     return ffmpeg(args) ? path : QString();
+}
+
+QString makeFlatPicture(const QString& path, const QString& size, const QString& colour)
+{
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=%1:size=%2").arg(colour, size),
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-update"),
+                   QStringLiteral("1"), path})
+               ? path
+               : QString();
 }
 
 QString makeRedOverBluePicture(const QString& path)
@@ -117,13 +129,13 @@ QString makeRedOverBluePicture(const QString& path)
 
 char upperColour(const QString& path, double seconds)
 {
-    // The frame shrunk to one pixel per half: two RGB triples, upper first.
+    // The frame's middle quarter shrunk to one pixel per half: two RGB triples, upper first.
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
                    QString::number(seconds), QStringLiteral("-i"), path,
                    QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
-                   QStringLiteral("scale=1:2:flags=area"), QStringLiteral("-f"),
+                   QStringLiteral("crop=iw/4:ih,scale=1:2:flags=area"), QStringLiteral("-f"),
                    QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
                    QStringLiteral("-")});
     process.waitForFinished(60000);
@@ -137,6 +149,53 @@ char upperColour(const QString& path, double seconds)
     if (blue > 180 && red < 80)
         return 'b';
     return '?';
+}
+
+namespace
+{
+
+char colourOf(const QByteArray& rgb, qsizetype at)
+{
+    const int red = quint8(rgb.at(at));
+    const int green = quint8(rgb.at(at + 1));
+    const int blue = quint8(rgb.at(at + 2));
+    if (red < 50 && green < 50 && blue < 50)
+        return 'k';
+    if (red > 180 && green < 80 && blue < 80)
+        return 'r';
+    if (green > 100 && red < 80 && blue < 80)
+        return 'g';
+    if (blue > 180 && red < 80 && green < 80)
+        return 'b';
+    return '?';
+}
+
+} // namespace
+
+QString frameColours(const QString& path, double seconds)
+{
+    // The frame shrunk to 50x50, each pixel the average of its area.
+    constexpr int side = 50;
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"),
+                   QString::number(seconds), QStringLiteral("-i"), path,
+                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-vf"),
+                   QStringLiteral("scale=%1:%1:flags=area").arg(side), QStringLiteral("-f"),
+                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
+                   QStringLiteral("-")});
+    process.waitForFinished(60000);
+    const QByteArray rgb = process.readAllStandardOutput();
+    if (rgb.size() != side * side * 3)
+        return QStringLiteral("no frame");
+    const auto at = [&](int x, int y) { return colourOf(rgb, (qsizetype(y) * side + x) * 3); };
+    QString colours;
+    for (const int x : {1, 10, 25, 40, 48})
+        colours += QLatin1Char(at(x, side / 2));
+    colours += QLatin1Char(' ');
+    for (const int y : {1, 48})
+        colours += QLatin1Char(at(side / 2, y));
+    return colours;
 }
 
 QString decodeErrors(const QString& path)

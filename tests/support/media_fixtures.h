@@ -20,14 +20,25 @@ QString makeVideo(const QString& path, double seconds, const QStringList& codecA
 // A still picture.
 QString makePicture(const QString& path);
 
-// Cheap video to encode: one flat colour, 160x120 at 25 frames a second, with a mono
-// tone unless `sound` is false.
-QString makeFlatVideo(const QString& path, double seconds, bool sound = true);
+// Cheap video to encode: one flat colour, `size` at 25 frames a second, square pixels,
+// with a mono tone unless `sound` is false.
+QString makeFlatVideo(const QString& path, double seconds, bool sound = true,
+                      const QString& size = QStringLiteral("160x120"),
+                      const QString& colour = QStringLiteral("green"));
+// A still picture of one colour.
+QString makeFlatPicture(const QString& path, const QString& size,
+                        const QString& colour = QStringLiteral("red"));
 // A picture red in its upper half and blue in its lower half, to see which way is up.
 QString makeRedOverBluePicture(const QString& path);
-// The colour of the upper half of the frame shown at `seconds`: 'r' for red, 'b' for
-// blue, '?' for anything else.
+// The colour of the upper half of the frame shown at `seconds`, seen in its middle
+// (clear of any bars at the sides): 'r' for red, 'b' for blue, '?' for anything else.
 char upperColour(const QString& path, double seconds);
+// Where the frame shown at `seconds` has colour and where bars: the middle row near its
+// left edge, at a fifth, the middle, four fifths and near its right edge, a space, then
+// the middle column near its top and its bottom; 'r' red, 'g' green, 'b' blue, 'k' black,
+// '?' anything else. A 4:3 picture fitted into a 16:9 frame is "krrrk rr", stretched
+// over it "rrrrr rr".
+QString frameColours(const QString& path, double seconds);
 // What ffmpeg says when decoding the whole file; empty when it decodes cleanly.
 QString decodeErrors(const QString& path);
 

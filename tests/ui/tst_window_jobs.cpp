@@ -304,7 +304,10 @@ private slots:
         const QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
                                      .split('\n', Qt::SkipEmptyParts);
         QCOMPARE(runs.size(), 5);
-        QCOMPARE(runs.filter("-loop 1 -i " + picture + " -pix_fmt yuv420p -t 5 ").size(), 1);
+        // The picture itself under a plain name in the input's folder.
+        const QRegularExpression pictureClip(
+            "-loop 1 -i \\S+/picture\\.png -pix_fmt yuv420p -t 5 ");
+        QCOMPARE(runs.filter(pictureClip).size(), 1);
         QVERIFY2(runs.last().contains(" -vf hflip,vflip "), qPrintable(runs.last()));
         const QStringList terminal =
             QString::fromUtf8(test::readAll(bin.filePath("x-terminal-emulator.log")))

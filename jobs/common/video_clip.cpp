@@ -86,34 +86,39 @@ QString fitFrameFilter(int width, int height)
 
 ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip)
 {
-    return {Tool::Ffmpeg,
-            {QStringLiteral("-loop"),
-             QStringLiteral("1"),
-             QStringLiteral("-i"),
-             picture,
-             QStringLiteral("-pix_fmt"),
-             QStringLiteral("yuv420p"),
-             QStringLiteral("-t"),
-             seconds,
-             QStringLiteral("-vf"),
-             QStringLiteral("fade=out:899:1:alpha=1,") + fitFrameFilter(1280, 720),
-             QStringLiteral("-sar"),
-             QStringLiteral("1:1"),
-             QStringLiteral("-aspect"),
-             QStringLiteral("16:9"),
-             QStringLiteral("-s"),
-             QStringLiteral("hd720"),
-             QStringLiteral("-c:v"),
-             QStringLiteral("libx264"),
-             QStringLiteral("-crf"),
-             QStringLiteral("23"),
-             QStringLiteral("-c:a"),
-             QStringLiteral("aac"),
-             QStringLiteral("-strict"),
-             QStringLiteral("-2"),
-             clip,
-             QStringLiteral("-y")},
-            step::PictureClip};
+    ToolStep step{Tool::Ffmpeg,
+                  {QStringLiteral("-loop"),
+                   QStringLiteral("1"),
+                   QStringLiteral("-i"),
+                   picture,
+                   QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p"),
+                   QStringLiteral("-t"),
+                   seconds,
+                   QStringLiteral("-vf"),
+                   QStringLiteral("fade=out:899:1:alpha=1,") + fitFrameFilter(1280, 720),
+                   QStringLiteral("-sar"),
+                   QStringLiteral("1:1"),
+                   QStringLiteral("-aspect"),
+                   QStringLiteral("16:9"),
+                   QStringLiteral("-s"),
+                   QStringLiteral("hd720"),
+                   QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"),
+                   QStringLiteral("-crf"),
+                   QStringLiteral("23"),
+                   QStringLiteral("-c:a"),
+                   QStringLiteral("aac"),
+                   QStringLiteral("-strict"),
+                   QStringLiteral("-2"),
+                   clip,
+                   QStringLiteral("-y")},
+                  step::PictureClip};
+    // A GIF has a reader of its own that knows no "-loop": it is read as a still picture.
+    if (extensionOf(picture).compare(QStringLiteral(".gif"), Qt::CaseInsensitive) == 0)
+        step.arguments =
+            QStringList{QStringLiteral("-f"), QStringLiteral("gif_pipe")} + step.arguments;
+    return step;
 }
 
 QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing)

@@ -105,11 +105,13 @@ private slots:
 
     // ffmpeg reads "%d" and the like in a picture's name as a numbered sequence: it is
     // handed a plain-named copy in the input's folder, and the picture is left as it was.
+    // Every picture kind becomes a clip, a GIF too.
     void namesFfmpegWouldReadAsPatterns_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("frame number") << "100%d.png";
         QTest::newRow("padded frame number") << "%03d.jpg";
+        QTest::newRow("a GIF, whose reader knows no -loop") << "photo.gif";
     }
     void namesFfmpegWouldReadAsPatterns()
     {

@@ -118,10 +118,10 @@ MediaProbe probeMedia(const QString& path, ToolRunner& runner)
     return {run.output, reportSeconds(run.output)};
 }
 
-double reportSeconds(const QString& report)
+double reportSeconds(const QString& report, const QString& track)
 {
     for (const ReportSection& section : parseReport(report)) {
-        if (section.kind != QLatin1String("General"))
+        if (section.kind != track)
             continue;
         const QStringList parts = section.fields.value(QStringLiteral("Duration"))
                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -39,9 +39,10 @@ struct MediaProbe {
 };
 MediaProbe probeMedia(const QString& path, ToolRunner& runner);
 
-// The general duration of a mediainfo text report ("3 min 0 s", "2 s 38 ms", "1 h 2 min")
-// in seconds, -1 when it names none.
-double reportSeconds(const QString& report);
+// The duration of a mediainfo text report ("3 min 0 s", "2 s 38 ms", "1 h 2 min") in
+// seconds: the file's, or of its first track of a kind ("Audio": how long an MP3 made of
+// its sound plays); -1 when it names none.
+double reportSeconds(const QString& report, const QString& track = QStringLiteral("General"));
 
 // What one tool run works through, for its time bound.
 struct ToolWork {

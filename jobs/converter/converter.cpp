@@ -72,7 +72,9 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     if (mp3) {
         if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
             !runStep(context, report, source, levelStep(converted)) ||
-            !checkOutput(context, report, source, converted, ExpectedOutput::mp3(work.seconds)))
+            !checkOutput(
+                context, report, source, converted,
+                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio")))))
             return false;
     } else {
         const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");

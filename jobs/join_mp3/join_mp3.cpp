@@ -186,7 +186,12 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // The tools write only in the temporary folder; the result reaches the output folder
     // once it is checked.
     const QString joined = temp + QStringLiteral("joined.mp3");
-    double expectedSeconds = totalMediaSeconds(seconds);
+    // What the join is meant to play: its tracks as prepared (their sound, whatever the
+    // sources' pictures ran to) and the pauses between them.
+    QList<double> trackSeconds;
+    for (const QString& track : trackFiles)
+        trackSeconds << commonMp3Seconds(track);
+    double expectedSeconds = totalMediaSeconds(trackSeconds);
     bool pauseNumber = false;
     const double pauseSeconds = options.pause.toDouble(&pauseNumber);
     if (n > 1)

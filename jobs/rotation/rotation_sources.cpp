@@ -120,8 +120,9 @@ QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
         job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
         return runStep(job, work.report, source.path,
                        levelStep(track, rotationGain(source.type))) &&
-               checkOutput(job, work.report, source.path, track,
-                           ExpectedOutput::mp3(work.seconds)) &&
+               checkOutput(
+                   job, work.report, source.path, track,
+                   ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio")))) &&
                placeAtPositions(work, track, source, folder, placedAt);
     });
     namePositions(report, firstNew, FList, placed);

@@ -137,6 +137,9 @@ private slots:
                                 : "Duration                                 : " + duration + "\n") +
             "\nAudio\nDuration                                 : 9 s 0 ms\n";
         QCOMPARE(tarvo::reportSeconds(report), seconds);
+        // Asked for the sound, the sound's own.
+        QCOMPARE(tarvo::reportSeconds(report, "Audio"), 9.0);
+        QCOMPARE(tarvo::reportSeconds(report, "Video"), -1.0);
     }
 
     // One run answers both questions on a real file.

@@ -386,6 +386,34 @@ private slots:
         QCOMPARE(journal.at(4), m_src + "/b.mp3");
     }
 
+    // Runs side by side (scheduled jobs) each add their record; none is lost.
+    void concurrentRunsKeepEveryJournalRecord()
+    {
+        constexpr int runs = 20;
+        QList<QProcess*> processes;
+        for (int k = 0; k < runs; ++k) {
+            auto* process = new QProcess(this);
+            // Fails at its first check, so the runs overlap in writing the journal.
+            start(*process,
+                  {"convert", "--to", "mp3", "--out-dir", "@out", QString("missing%1.mp3").arg(k)});
+            processes << process;
+        }
+        for (QProcess* process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 1);
+            delete process;
+        }
+        const QString journal =
+            QString::fromUtf8(test::readAll(m_home + "/.config/tarvotools/journal.log"));
+        QStringList listed;
+        for (const QString& line : journal.split('\n'))
+            if (line.startsWith(m_src + "/missing"))
+                listed << line;
+        QCOMPARE(journal.count("===========[Конвертор]"), runs);
+        QCOMPARE(listed.size(), runs);
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), runs);
+    }
+
     // One after another or side by side, the same files come out.
     void jobsOneGivesTheSameFiles_data()
     {

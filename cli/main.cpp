@@ -107,6 +107,12 @@ int main(int argc, char* argv[])
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a dropped ssh session stops the job as SIGTERM does, so its
+    // temporary folder goes and its record is written. Under nohup the hangup stays ignored.
+    struct sigaction hangup {
+    };
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 
     TerminalProgress progress = TerminalProgress::forStream(stderr);
     const JobReport report =

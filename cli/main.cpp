@@ -107,6 +107,15 @@ int main(int argc, char* argv[])
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a dropped ssh session stops the job as SIGTERM does, so its
+    // temporary folder goes and its record is written. Under nohup the hangup stays ignored.
+    struct sigaction hangup {
+    };
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
+    // With the session gone, progress written to a closed pipe must fail quietly rather
+    // than end the run halfway, its temporary folder left behind.
+    std::signal(SIGPIPE, SIG_IGN);
 
     TerminalProgress progress = TerminalProgress::forStream(stderr);
     const JobReport report =

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <locale.h>
 
 namespace tarvo
 {
@@ -85,7 +86,44 @@ QString findTerminal(const QProcessEnvironment& environment)
     return {};
 }
 
-ToolRunner::ToolRunner() : m_environment(QProcessEnvironment::systemEnvironment()) {}
+namespace
+{
+
+bool localeExists(const QString& name)
+{
+    const locale_t locale = ::newlocale(LC_ALL_MASK, name.toLocal8Bit().constData(), locale_t(0));
+    if (locale == locale_t(0))
+        return false;
+    ::freelocale(locale);
+    return true;
+}
+
+} // namespace
+
+QProcessEnvironment toolEnvironment(const QProcessEnvironment& environment)
+{
+    QString name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = environment.value(QString::fromLatin1(variable));
+        if (!name.isEmpty())
+            break;
+    }
+    static const QString fallback = QStringLiteral("C.UTF-8");
+    if (name.isEmpty() || localeExists(name) || !localeExists(fallback))
+        return environment;
+    QProcessEnvironment adjusted = environment;
+    adjusted.insert(QStringLiteral("LC_ALL"), fallback);
+    return adjusted;
+}
+
+ToolRunner::ToolRunner() : m_environment(toolEnvironment(QProcessEnvironment::systemEnvironment()))
+{
+}
+
+void ToolRunner::setEnvironment(const QProcessEnvironment& environment)
+{
+    m_environment = toolEnvironment(environment);
+}
 
 ToolRunner::~ToolRunner() = default;
 

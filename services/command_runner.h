@@ -52,13 +52,20 @@ public:
     void resetCancel() { m_cancelled = false; }
 
     // PATH and display variables used for lookup; defaults to the process environment.
-    void setEnvironment(const QProcessEnvironment& environment) { m_environment = environment; }
+    // The tools run with toolEnvironment() of it.
+    void setEnvironment(const QProcessEnvironment& environment);
     const QProcessEnvironment& environment() const { return m_environment; }
 
 private:
     QProcessEnvironment m_environment;
     std::atomic_bool m_cancelled{false};
 };
+
+// The environment the tools run with. A locale the machine lacks (the effective one: LC_ALL,
+// else LC_CTYPE, else LANG) leaves a tool in plain ASCII, and mediainfo then cannot open a
+// file with a Cyrillic name; such a locale gives way to C.UTF-8 (LC_ALL). An installed
+// locale, or none at all, leaves the environment as it is.
+QProcessEnvironment toolEnvironment(const QProcessEnvironment& environment);
 
 // Absolute path of a program found on PATH of the given environment, or empty.
 QString findProgram(const QString& name, const QProcessEnvironment& environment);

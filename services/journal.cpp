@@ -6,8 +6,59 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tarvo
 {
+
+namespace
+{
+
+// Holds an exclusive lock on "<journal>.lock" for as long as it lives. The journal itself
+// cannot carry the lock: QSaveFile replaces it by a rename, and a run waiting on the old
+// file would then write over the records added meanwhile.
+class JournalLock
+{
+public:
+    explicit JournalLock(const QString& journal)
+    {
+        const QByteArray name = QFile::encodeName(journal + QStringLiteral(".lock"));
+        m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        int result;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~JournalLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+    const QString& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
+} // namespace
 
 QString journalHeader(const QString& head, const QDateTime& when)
 {
@@ -24,6 +75,15 @@ QString journalHeader(const QString& head, const QDateTime& when)
 bool Jornal_Save(const QString& path, const QStringList& Info, const QString& Head,
                  const QDateTime& when, QString* error)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Runs started side by side (scheduled tarvo-cli jobs) each read, extend and replace
+    // the whole file: without the lock the last one to finish drops the others' records.
+    const JournalLock lock(path);
+    if (!lock.held()) {
+        if (error)
+            *error = lock.error();
+        return false;
+    }
     QStringList journal;
     QFile existing(path);
     if (existing.exists()) {
@@ -44,7 +104,6 @@ bool Jornal_Save(const QString& path, const QStringList& Info, const QString& He
     journal << Info;
     journal << QString();
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

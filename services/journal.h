@@ -11,7 +11,8 @@ namespace tarvo
 QString journalHeader(const QString& head, const QDateTime& when);
 
 // Appends one record (header, lines, empty line) to the journal file at path, rewriting
-// the file whole through a temporary file so a crash never loses earlier records.
+// the file whole through a temporary file so a crash never loses earlier records. Runs of
+// the program side by side take turns on "<path>.lock", so none loses another's record.
 // On failure returns false and sets *error.
 bool Jornal_Save(const QString& path, const QStringList& Info, const QString& Head,
                  const QDateTime& when = QDateTime::currentDateTime(), QString* error = nullptr);

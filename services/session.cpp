@@ -15,6 +15,9 @@ Session::Session(const QProcessEnvironment& environment)
 bool Session::prepare()
 {
     const bool made = QDir().mkpath(m_workDir);
+    // The window and tarvo-cli both start here: what runs killed outright left behind
+    // goes before this run makes its own folder.
+    removeAbandonedTemps(m_environment);
     m_temp.claim();
     return made;
 }

@@ -16,7 +16,8 @@ public:
     explicit Session(
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-    // Makes the working folder (with its parents) and claims the temporary folder.
+    // Makes the working folder (with its parents), removes the temporary folders of runs
+    // that are gone (removeAbandonedTemps) and claims the temporary folder.
     // False when the working folder could not be made.
     bool prepare();
 

@@ -16,6 +16,12 @@ QString lastLine(const QString& words)
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
+QString firstLine(const QString& words)
+{
+    const QStringList lines = words.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
 QString doneText(const JobReport& report)
 {
     return QStringLiteral("Готово: %1 из %2").arg(report.done).arg(report.total);
@@ -48,15 +54,21 @@ JobMessage describeReport(const JobReport& report)
         const QString name = QFileInfo(failure.input).fileName();
         QString line =
             QStringLiteral("%1 — %2").arg(name.isEmpty() ? failure.input : name, failure.step);
-        const QString said = lastLine(failure.words);
+        const bool stoppedByBound = failure.exitCode == JobFailure::StoppedByTimeBound;
+        // A tool stopped by its bound: the run's first line says so; its last is the tool's
+        // progress at that moment.
+        const QString said = stoppedByBound ? firstLine(failure.words) : lastLine(failure.words);
         if (!said.isEmpty())
             line += QStringLiteral(": ") + said;
         summary << line;
+        // A tool killed for taking too long has no exit status: the kill's signal number
+        // would read as one.
+        const QString exitCode =
+            stoppedByBound         ? QStringLiteral("нет (остановлена по истечении отведённого времени)")
+            : failure.exitCode < 0 ? QStringLiteral("нет")
+                                   : QString::number(failure.exitCode);
         details << QStringLiteral("%1\nШаг: %2\nКод завершения: %3\n%4")
-                       .arg(failure.input, failure.step,
-                            failure.exitCode < 0 ? QStringLiteral("нет")
-                                                 : QString::number(failure.exitCode),
-                            failure.words)
+                       .arg(failure.input, failure.step, exitCode, failure.words)
                        .trimmed();
     }
     message.text = QStringLiteral("Не все файлы обработаны. %1.\nОшибки:\n%2")

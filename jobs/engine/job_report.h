@@ -14,6 +14,9 @@ struct JobFailure {
     QString step; // the step that failed, in Russian ("перевод в MP3", "склейка", ...)
     int exitCode = -1; // the tool's exit status; -1 when no tool ran or it never ended
     QString words;     // the tool's own words: the last lines of its stderr
+
+    // exitCode of a tool killed when its time bound ran out: it has no status of its own.
+    static constexpr int StoppedByTimeBound = -2;
 };
 
 // What a job hands back to the window or the command line.

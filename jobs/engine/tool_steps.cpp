@@ -43,7 +43,9 @@ bool runStep(JobContext& context, JobReport& report, const QString& input, const
         *result = run;
     if (context.cancelled())
         return false;
-    const int exitCode = run.started && !run.crashed ? run.exitCode : -1;
+    const int exitCode = run.timedOut                  ? JobFailure::StoppedByTimeBound
+                         : run.started && !run.crashed ? run.exitCode
+                                                       : -1;
     // In a terminal window the status is the terminal's; without a terminal the runner
     // ran the tool directly, and the status is the tool's again.
     const bool inTerminal = (step.runOptions & TerminalWindow) && run.started && !run.crashed &&

@@ -58,12 +58,44 @@ QString joinOutputFile(const JoinMp3Options& options)
                              QStringLiteral("mp3"));
 }
 
-QString joinTags(const QStringList& sources)
+QString joinTags(const QStringList& sources, QStringList* notices)
 {
-    QString tags;
+    QStringList lines;
     for (const QString& source : sources)
-        tags += namePart(source) + QStringLiteral("\r\n");
-    return tags;
+        lines << namePart(source) + QStringLiteral("\r\n");
+    // Escaping goes character by character, so the argument's size is the sum of its lines'.
+    const auto argumentBytes = [](const QString& text) {
+        return escapedTagText(text).toUtf8().size();
+    };
+    QList<qsizetype> sizes;
+    qsizetype total = 0;
+    for (const QString& line : lines) {
+        sizes << argumentBytes(line);
+        total += sizes.last();
+    }
+    if (total <= MaxToolArgumentBytes)
+        return lines.join(QString());
+
+    // Past the limit mid3v2 would not start at all and the finished join would be lost:
+    // the list gives way instead.
+    const int count = int(lines.size());
+    const auto leftOutLine = [](int leftOut) {
+        return QStringLiteral("… не вошло в список имён: %1\r\n").arg(leftOut);
+    };
+    int kept = 0;
+    qsizetype used = 0;
+    while (used + sizes.at(kept) + argumentBytes(leftOutLine(count - kept - 1)) <=
+           MaxToolArgumentBytes) {
+        used += sizes.at(kept);
+        ++kept;
+    }
+    if (notices)
+        *notices << QStringLiteral("Тег итогового файла вмещает не все имена: записано %1 из %2, "
+                                   "не вошло %3.")
+                        .arg(kept)
+                        .arg(count)
+                        .arg(count - kept);
+    return QStringList(lines.mid(0, kept)).join(QString()) + leftOutLine(count - kept);
 }
 
 QString escapedTagText(const QString& text)
@@ -198,12 +230,12 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         expectedSeconds =
             pauseNumber && expectedSeconds >= 0 ? expectedSeconds + pauseSeconds * (n - 1) : -1;
     ToolRun tagRun;
-    const bool joinMade =
-        runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
-        runStep(context, report, outputFile, levelStep(joined)) &&
-        runStep(context, report, outputFile, tagStep(joinTags(sources), joined), &tagRun) &&
-        checkOutput(context, report, outputFile, joined,
-                    ExpectedOutput::mp3(expectedSeconds, 2 * n - 1));
+    const bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+                          runStep(context, report, outputFile, levelStep(joined)) &&
+                          runStep(context, report, outputFile,
+                                  tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
+                          checkOutput(context, report, outputFile, joined,
+                                      ExpectedOutput::mp3(expectedSeconds, 2 * n - 1));
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
                              joinMade, tagRun.output);
 }

@@ -29,8 +29,15 @@ QString checkJoinInputs(const JoinMp3Options& options);
 // <outputDir>/<baseName>_<yyyyMMddHHmmss>.mp3, absolute.
 QString joinOutputFile(const JoinMp3Options& options);
 
-// Each source's file name followed by CR LF: the result's lyrics tag.
-QString joinTags(const QStringList& sources);
+// The longest single argument a program can be started with, in bytes without its closing
+// NUL: the kernel's MAX_ARG_STRLEN (32 pages of 4 KiB) counts the NUL.
+inline constexpr qsizetype MaxToolArgumentBytes = 32 * 4096 - 1;
+
+// Each source's file name followed by CR LF: the result's lyrics tag. mid3v2 gets the tag
+// as one argument: when its escaped text (escapedTagText) would not fit one, the list keeps
+// the first names that fit and ends with a line saying how many were left out, and a
+// notice saying so is added to *notices.
+QString joinTags(const QStringList& sources, QStringList* notices = nullptr);
 
 // The lyrics tag text as mid3v2 must be given it with "-e": its ":" separates a
 // description from the text, so backslashes and colons are escaped.

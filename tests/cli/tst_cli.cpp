@@ -6,9 +6,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace tarvo;
 
@@ -65,6 +69,35 @@ class TestCli : public QObject
         result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
     }
+
+    // A PATH with the real tools but an mp3gain that only writes its pid beside itself and
+    // waits: a job there stops at its first levelling with its temporary folder in use.
+    QString slowLevellingPath() const
+    {
+        const QString bin = m_root.path() + "/slow-mp3gain";
+        if (!QDir(bin).exists()) {
+            QDir().mkpath(bin);
+            for (const char* tool : {"ffmpeg", "mid3v2", "mediainfo", "zip"})
+                QFile::link(QStandardPaths::findExecutable(tool), bin + "/" + tool);
+            QFile shim(bin + "/mp3gain");
+            shim.open(QIODevice::WriteOnly);
+            shim.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec " +
+                       QFile::encodeName(QStandardPaths::findExecutable("sleep")) + " 600\n");
+            shim.close();
+            shim.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QFile::remove(bin + "/mp3gain.pid");
+        return bin;
+    }
+    // The pid of the waiting mp3gain once a job has started it; 0 when none did.
+    pid_t slowToolPid(const QString& bin) const
+    {
+        const QString pidFile = bin + "/mp3gain.pid";
+        if (!QTest::qWaitFor([&pidFile] { return test::readAll(pidFile).endsWith('\n'); }, 30000))
+            return 0;
+        return pid_t(test::readAll(pidFile).trimmed().toLongLong());
+    }
+    static bool processExists(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
     void writeSettings(const QByteArray& text) const
     {
@@ -392,6 +425,34 @@ private slots:
         QCOMPARE(journal.at(4), m_src + "/b.mp3");
     }
 
+    // Runs side by side (scheduled jobs) each add their record; none is lost.
+    void concurrentRunsKeepEveryJournalRecord()
+    {
+        constexpr int runs = 20;
+        QList<QProcess*> processes;
+        for (int k = 0; k < runs; ++k) {
+            auto* process = new QProcess(this);
+            // Fails at its first check, so the runs overlap in writing the journal.
+            start(*process,
+                  {"convert", "--to", "mp3", "--out-dir", "@out", QString("missing%1.mp3").arg(k)});
+            processes << process;
+        }
+        for (QProcess* process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitCode(), 1);
+            delete process;
+        }
+        const QString journal =
+            QString::fromUtf8(test::readAll(m_home + "/.config/tarvotools/journal.log"));
+        QStringList listed;
+        for (const QString& line : journal.split('\n'))
+            if (line.startsWith(m_src + "/missing"))
+                listed << line;
+        QCOMPARE(journal.count("===========[Конвертор]"), runs);
+        QCOMPARE(listed.size(), runs);
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), runs);
+    }
+
     // One after another or side by side, the same files come out.
     void jobsOneGivesTheSameFiles_data()
     {
@@ -416,6 +477,63 @@ private slots:
         }
         QVERIFY(!made[0].isEmpty());
         QCOMPARE(made[0], made[1]);
+    }
+
+    // A closed terminal or a dropped ssh session (SIGHUP) ends a run as SIGTERM does: its
+    // tool stopped, its temporary folder removed, its journal record written, status 130.
+    void signalStopsTheJob_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalStopsTheJob()
+    {
+        QFETCH(int, signal);
+        const QString bin = slowLevellingPath();
+        QProcess process;
+        start(process, {"join", "--out-dir", "@out", "@src/a.wav"}, bin);
+        const pid_t tool = slowToolPid(bin);
+        QVERIFY(processExists(tool));
+        QCOMPARE(test::entries(m_temp).size(), 1);
+
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(!processExists(tool));
+        QCOMPARE(test::entries(m_temp), QStringList());
+        QCOMPARE(test::entries(m_out), QStringList());
+        const QStringList journal =
+            QString::fromUtf8(test::readAll(m_home + "/.config/tarvotools/journal.log"))
+                .split('\n');
+        QVERIFY2(journal.size() == 4 && journal.at(0).startsWith("===========[Склейка]") &&
+                     journal.at(1) == m_src + "/a.wav",
+                 qPrintable(journal.join('\n')));
+    }
+
+    // A run killed outright leaves its temporary folder behind; the next run removes it,
+    // though the killed run's tool still runs.
+    void nextStartRemovesAKilledRunsFolder()
+    {
+        const QString bin = slowLevellingPath();
+        QProcess process;
+        start(process, {"join", "--out-dir", "@out", "@src/a.wav"}, bin);
+        const pid_t tool = slowToolPid(bin);
+        const auto stopTool = qScopeGuard([tool] {
+            if (tool > 0)
+                ::kill(tool, SIGKILL);
+        });
+        const QStringList left = test::entries(m_temp);
+        QCOMPARE(left.size(), 1);
+        process.kill();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(test::entries(m_temp), left);
+        QVERIFY(processExists(tool));
+
+        const Result next = run({"convert", "--to", "mp3", "--out-dir", "@out", "@src/a.wav"});
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(test::entries(m_temp), QStringList());
     }
 
     // A terminated run stops its tool, cleans up and says so with status 130.

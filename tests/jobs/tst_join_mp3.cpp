@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,34 @@ bool anyJoin(const QList<ToolRun>& runs)
         if (run.arguments.contains(QStringLiteral("concat")))
             return true;
     return false;
+}
+
+// Bytes of the lyrics text as mid3v2 gets it: escaped, in UTF-8.
+qsizetype argumentBytes(const QString& text)
+{
+    return escapedTagText(text).toUtf8().size();
+}
+
+// Sources whose lyrics argument takes exactly `bytes`: long Cyrillic names with the
+// colons escaping makes longer, and two ASCII names to make up the rest.
+QStringList sourcesOfBytes(qsizetype bytes)
+{
+    QStringList sources;
+    qsizetype used = 0;
+    for (int k = 0;; ++k) {
+        const QString name =
+            QStringLiteral("%1 Ролик: утро: вечер — рекламная вставка для торгового зала.mp3")
+                .arg(k, 5, 10, QLatin1Char('0'));
+        const qsizetype size = argumentBytes(name + "\r\n");
+        if (used + size > bytes - 200)
+            break;
+        sources << "/m/" + name;
+        used += size;
+    }
+    const qsizetype rest = bytes - used - 4; // two line ends
+    sources << "/m/" + QString(rest / 2, QLatin1Char('x'))
+            << "/m/" + QString(rest - rest / 2, QLatin1Char('y'));
+    return sources;
 }
 
 } // namespace
@@ -269,6 +298,85 @@ private slots:
         JobReport report;
         QVERIFY(runStep(context, report, file, tagStep(text, file)));
         QCOMPARE(test::lyrics(file), text);
+    }
+
+    // mid3v2 cannot start with an argument past the kernel's limit: a list too long for it
+    // keeps the first names that fit and says how many were left out, in the tag and in
+    // the report.
+    void tagListCut_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << QStringList{"/m/a.mp3", "/m/Новости: утро.wav"} << false;
+        QTest::newRow("fits to the byte") << sourcesOfBytes(MaxToolArgumentBytes) << false;
+        QTest::newRow("one byte over") << sourcesOfBytes(MaxToolArgumentBytes + 1) << true;
+        QTest::newRow("far over") << sourcesOfBytes(3 * MaxToolArgumentBytes) << true;
+    }
+    void tagListCut()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(bool, cut);
+        QString whole;
+        for (const QString& source : sources)
+            whole += QFileInfo(source).fileName() + "\r\n";
+        QCOMPARE(argumentBytes(whole) > MaxToolArgumentBytes, cut);
+        QStringList notices;
+        const QString tags = joinTags(sources, &notices);
+        if (!cut) {
+            QCOMPARE(tags, whole);
+            QCOMPARE(notices, QStringList());
+            return;
+        }
+
+        QVERIFY(argumentBytes(tags) <= MaxToolArgumentBytes);
+        QVERIFY(tags.endsWith("\r\n"));
+        const QStringList lines = tags.chopped(2).split("\r\n");
+        const int kept = int(lines.size()) - 1;
+        const int leftOut = int(sources.size()) - kept;
+        QCOMPARE(lines.last(), QStringLiteral("… не вошло в список имён: %1").arg(leftOut));
+        QVERIFY(kept > 0);
+        QVERIFY(whole.startsWith(QStringList(lines.mid(0, kept)).join("\r\n") + "\r\n"));
+        // No name more would have fitted.
+        const QString oneMore = QStringList(lines.mid(0, kept)).join("\r\n") + "\r\n" +
+                                QFileInfo(sources.at(kept)).fileName() + "\r\n" +
+                                QStringLiteral("… не вошло в список имён: %1\r\n").arg(leftOut - 1);
+        QVERIFY(argumentBytes(oneMore) > MaxToolArgumentBytes);
+        QCOMPARE(notices, QStringList{QStringLiteral("Тег итогового файла вмещает не все имена: "
+                                                     "записано %1 из %2, не вошло %3.")
+                                          .arg(kept)
+                                          .arg(sources.size())
+                                          .arg(leftOut)});
+    }
+
+    // The longest list and a cut one as one argument: mid3v2 starts, and the tag holds the
+    // names (the kept ones and the closing line).
+    void longTagReachesTheFile_data()
+    {
+        QTest::addColumn<qsizetype>("listBytes");
+        QTest::newRow("whole list at the limit") << MaxToolArgumentBytes;
+        QTest::newRow("cut list") << 3 * MaxToolArgumentBytes;
+    }
+    void longTagReachesTheFile()
+    {
+        QFETCH(qsizetype, listBytes);
+        const QString tags = joinTags(sourcesOfBytes(listBytes));
+        QVERIFY(argumentBytes(tags) > MaxToolArgumentBytes - 300);
+        const QString file = QDir(m_root.path()).filePath("long tag.mp3");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(QDir(m_src).filePath("common.mp3"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        ToolRunner runner;
+        NullProgress progress;
+        AppTemp temp(test::environmentWithTemp(m_tempBase));
+        JobContext context(runner, progress, temp);
+        JobReport report;
+        QVERIFY2(runStep(context, report, file, tagStep(tags, file)),
+                 qPrintable(describeReport(report).details));
+        const QString stored = test::lyrics(file);
+        QVERIFY(stored.startsWith("00000 Ролик: утро: вечер"));
+        QCOMPARE(stored.contains(QRegularExpression("\r\n… не вошло в список имён: \\d+\r\n$")),
+                 listBytes > MaxToolArgumentBytes);
+        QCOMPARE(stored, tags);
     }
 
     // A source already in the common form is copied; a read-only source must not leave

@@ -1,9 +1,11 @@
 // How each tool fails, with the real tools: the jobs' checks rest on these behaviours.
 #include "jobs/engine/tool_steps.h"
+#include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,39 @@ private slots:
         QVERIFY2(run.errorOutput.contains(said), qPrintable(run.errorOutput));
         if (!succeeded)
             QVERIFY(!run.diagnostics().isEmpty());
+    }
+
+    // A tool stopped by its time bound has no exit status: the report says it was stopped
+    // and why, and never shows the kill's signal as a code.
+    void timeBoundInReport()
+    {
+        ToolRunner runner;
+        test::RecordingProgress progress;
+        AppTemp temp(test::environmentWithTemp(m_dir.path()));
+        JobContext context(runner, progress, temp);
+        context.setTimeBoundMs(300);
+        JobReport report;
+        // Real time: a minute of sound takes a minute, and it writes progress all along.
+        const ToolStep slow{Tool::Ffmpeg,
+                            {"-re", "-f", "lavfi", "-i", "sine=duration=60", "-f", "null", "-"},
+                            step::Convert,
+                            {}};
+        ToolRun run;
+        QVERIFY(!runStep(context, report, m_dir.filePath("a.wav"), slow, &run));
+        QVERIFY(run.timedOut);
+        QCOMPARE(report.failures.size(), 1);
+
+        const JobMessage message = describeReport(report);
+        QVERIFY(message.failure);
+        QVERIFY2(message.text.contains("a.wav — перевод в MP3: ffmpeg не завершилась за 0,3 с и "
+                                       "остановлена"),
+                 qPrintable(message.text));
+        QVERIFY2(message.details.contains(
+                     "Код завершения: нет (остановлена по истечении отведённого времени)\n"
+                     "ffmpeg не завершилась за 0,3 с и остановлена"),
+                 qPrintable(message.details));
+        QVERIFY2(!message.details.contains(QRegularExpression("Код завершения: \\d")),
+                 qPrintable(message.details));
     }
 };
 

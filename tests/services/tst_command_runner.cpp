@@ -1,9 +1,13 @@
 #include "services/command_runner.h"
+#include "services/media_probe.h"
+#include "support/media_fixtures.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+
+#include <locale.h>
 
 using namespace tarvo;
 
@@ -140,6 +144,80 @@ private slots:
         ToolRunner runner;
         runner.setEnvironment(environment);
         QCOMPARE(runner.run(QStringLiteral("fake-tool"), {}).output, QStringLiteral("from-fake\n"));
+    }
+
+    // A locale the machine lacks gives way to C.UTF-8; any other environment is left as is.
+    void toolLocale_data()
+    {
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcCtype");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("toolLcAll"); // "-": LC_ALL stays unset
+        const QString lacking = QStringLiteral("tarvo_XX.UTF-8");
+        QTest::newRow("LC_ALL lacking") << lacking << ""
+                                        << "C.UTF-8"
+                                        << "C.UTF-8";
+        QTest::newRow("LC_CTYPE lacking") << "" << lacking << "C.UTF-8"
+                                          << "C.UTF-8";
+        QTest::newRow("LANG lacking") << ""
+                                      << "" << lacking << "C.UTF-8";
+        QTest::newRow("LC_ALL installed, LANG lacking") << "POSIX"
+                                                        << "" << lacking << "POSIX";
+        QTest::newRow("LC_CTYPE installed, LANG lacking") << ""
+                                                          << "C.UTF-8" << lacking << "-";
+        QTest::newRow("POSIX") << ""
+                               << ""
+                               << "POSIX"
+                               << "-";
+        QTest::newRow("no locale at all") << ""
+                                          << ""
+                                          << ""
+                                          << "-";
+    }
+    void toolLocale()
+    {
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcCtype);
+        QFETCH(QString, lang);
+        QFETCH(QString, toolLcAll);
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        const QStringList names{QStringLiteral("LC_ALL"), QStringLiteral("LC_CTYPE"),
+                                QStringLiteral("LANG")};
+        const QStringList values{lcAll, lcCtype, lang};
+        for (int k = 0; k < names.size(); ++k)
+            if (!values.at(k).isEmpty())
+                environment.insert(names.at(k), values.at(k));
+        ToolRunner runner;
+        runner.setEnvironment(environment);
+        const QProcessEnvironment used = runner.environment();
+        QCOMPARE(used.value(QStringLiteral("LC_ALL"), QStringLiteral("-")), toolLcAll);
+        // Only LC_ALL is ever set: the rest stays the user's.
+        QCOMPARE(used.value(QStringLiteral("LC_CTYPE")), lcCtype);
+        QCOMPARE(used.value(QStringLiteral("LANG")), lang);
+        QCOMPARE(used.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
+    }
+
+    // The user's locale is named but not installed: mediainfo must still read a file with a
+    // Cyrillic name.
+    void cyrillicNameUnderLackingLocale()
+    {
+        const QByteArray russian = "ru_RU.UTF-8";
+        if (const locale_t installed = newlocale(LC_ALL_MASK, russian.constData(), locale_t(0))) {
+            freelocale(installed);
+            QSKIP("ru_RU.UTF-8 is installed here");
+        }
+        QTemporaryDir dir;
+        const QString video = test::makeVideo(dir.filePath(QStringLiteral("Видео ролик.mp4")), 1);
+        QVERIFY(!video.isEmpty());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(russian));
+        ToolRunner runner;
+        runner.setEnvironment(environment);
+        const MediaProbe probe = probeMedia(video, runner);
+        QVERIFY2(probe.report.split(QLatin1Char('\n')).contains(QStringLiteral("Video")),
+                 qPrintable(probe.report));
+        QVERIFY(probe.seconds > 0.5);
     }
 
     // A tool that outlives its bound is killed and reported; one within it is not.

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,89 @@ private slots:
                  QStringList{"precious.mp3"});
         QCOMPARE(QFileInfo(at).isSymLink(), planted != "open folder");
         QCOMPARE(QFileInfo(at).isDir(), planted != "dangling link");
+    }
+
+    // At start-up only folders of runs that are gone are removed: ours by name, kind,
+    // owner and mode, with a lock file nobody holds.
+    void abandonedTemps_data()
+    {
+        QTest::addColumn<QString>("name"); // empty: the name an AppTemp draws
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("lock free") << "tarvo-tool-123456"
+                                   << "free" << true;
+        QTest::newRow("run ended without clearing") << ""
+                                                    << "ended" << true;
+        QTest::newRow("lock held by a live run") << ""
+                                                 << "held" << false;
+        QTest::newRow("no lock file") << "tarvo-tool-123457"
+                                      << "no lock" << false;
+        QTest::newRow("other name") << "tarvo-tool-12x"
+                                    << "free" << false;
+        QTest::newRow("no digits") << "tarvo-tool-"
+                                   << "free" << false;
+        QTest::newRow("other program") << "other-tool-123458"
+                                       << "free" << false;
+        QTest::newRow("link to such a folder") << "tarvo-tool-123459"
+                                               << "link" << false;
+        QTest::newRow("open to others") << "tarvo-tool-123460"
+                                        << "mode 0755" << false;
+        QTest::newRow("owned by someone else") << "tarvo-tool-123461"
+                                               << "foreign" << false;
+    }
+    void abandonedTemps()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, state);
+        QFETCH(bool, removed);
+        QTemporaryDir base;
+        QTemporaryDir outside;
+        const QProcessEnvironment environment = environmentWith({"TEMP=" + base.path()});
+        // A folder as a run leaves it: closed to others, a lock file and some work.
+        const auto makeLeft = [](const QString& folder, bool lockFile) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(QDir().mkdir(folder + "/0"));
+            touch(folder + "/0/track0.mp3");
+            if (lockFile)
+                touch(folder + "/" + AppTempLockName);
+        };
+        std::optional<AppTemp> live;
+        QString folder = base.path() + "/" + name;
+        if (state == "ended" || state == "held") {
+            live.emplace(environment);
+            folder = live->GetAppTemp().chopped(1);
+            touch(folder + "/track0.mp3");
+            QVERIFY(QFile::exists(folder + "/" + AppTempLockName));
+            if (state == "ended")
+                live.reset(); // the process ends without clearing: its lock goes with it
+        } else if (state == "link") {
+            makeLeft(outside.filePath("left"), true);
+            QVERIFY(QFile::link(outside.filePath("left"), folder));
+        } else {
+            makeLeft(folder, state != "no lock");
+            if (state == "mode 0755")
+                QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            if (state == "foreign") {
+                if (::geteuid() != 0)
+                    QSKIP("only root can give a folder to another user");
+                QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+            }
+        }
+
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(removeAbandonedTemps(environment), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(folder), !removed);
+        if (state == "link")
+            QVERIFY(QFile::exists(outside.filePath("left/0/track0.mp3")));
+        if (state == "held") {
+            QVERIFY(QFile::exists(folder + "/track0.mp3"));
+            live->ClearAppTemp();
+            QVERIFY(!QFileInfo::exists(folder));
+        }
     }
 
     void unusableSystemTemp()

@@ -40,8 +40,8 @@ QStringList absolutePaths(const QStringList& paths);
 QString jobTempFolder(JobContext& context, JobReport& report);
 
 // Runs one tool step within the context's time bound and checks it by the tool's own way
-// of failing (what it made is checked by the job's output check). A failure is added to the report
-// under `input`; a stopped job adds nothing. True when the step did its work.
+// of failing (what it made is checked by the job's output check). A failure is added to
+// the report under `input`; a stopped job adds nothing. True when the step did its work.
 bool runStep(JobContext& context, JobReport& report, const QString& input, const ToolStep& step,
              ToolRun* result = nullptr);
 

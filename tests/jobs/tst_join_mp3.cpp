@@ -83,6 +83,28 @@ class TestJoinMp3 : public QObject
                       progress, appTemp);
     }
 
+    // Writes `text` as the lyrics tag of a copy of a small MP3 with the job's own step;
+    // `stored` gets what the tag then holds, or the step's failure.
+    bool writeTag(const QString& text, QString* stored) const
+    {
+        const QString file = QDir(m_root.path()).filePath("tagged.mp3");
+        QFile::remove(file);
+        if (!QFile::copy(QDir(m_src).filePath("common.mp3"), file))
+            return false;
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        ToolRunner runner;
+        NullProgress progress;
+        AppTemp temp(test::environmentWithTemp(m_tempBase));
+        JobContext context(runner, progress, temp);
+        JobReport report;
+        if (!runStep(context, report, file, tagStep(text, file))) {
+            *stored = describeReport(report).details;
+            return false;
+        }
+        *stored = test::lyrics(file);
+        return true;
+    }
+
     JoinMp3Options optionsFor(const QStringList& names, const QString& pause = "0.5")
     {
         JoinMp3Options options;
@@ -287,17 +309,9 @@ private slots:
     void tagTextSurvivesMid3v2()
     {
         QFETCH(QString, text);
-        const QString file = QDir(m_root.path()).filePath("tagged.mp3");
-        QFile::remove(file);
-        QVERIFY(QFile::copy(QDir(m_src).filePath("common.mp3"), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        ToolRunner runner;
-        NullProgress progress;
-        AppTemp temp(test::environmentWithTemp(m_tempBase));
-        JobContext context(runner, progress, temp);
-        JobReport report;
-        QVERIFY(runStep(context, report, file, tagStep(text, file)));
-        QCOMPARE(test::lyrics(file), text);
+        QString stored;
+        QVERIFY2(writeTag(text, &stored), qPrintable(stored));
+        QCOMPARE(stored, text);
     }
 
     // mid3v2 cannot start with an argument past the kernel's limit: a list too long for it
@@ -361,18 +375,8 @@ private slots:
         QFETCH(qsizetype, listBytes);
         const QString tags = joinTags(sourcesOfBytes(listBytes));
         QVERIFY(argumentBytes(tags) > MaxToolArgumentBytes - 300);
-        const QString file = QDir(m_root.path()).filePath("long tag.mp3");
-        QFile::remove(file);
-        QVERIFY(QFile::copy(QDir(m_src).filePath("common.mp3"), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        ToolRunner runner;
-        NullProgress progress;
-        AppTemp temp(test::environmentWithTemp(m_tempBase));
-        JobContext context(runner, progress, temp);
-        JobReport report;
-        QVERIFY2(runStep(context, report, file, tagStep(tags, file)),
-                 qPrintable(describeReport(report).details));
-        const QString stored = test::lyrics(file);
+        QString stored;
+        QVERIFY2(writeTag(tags, &stored), qPrintable(stored));
         QVERIFY(stored.startsWith("00000 Ролик: утро: вечер"));
         QCOMPARE(stored.contains(QRegularExpression("\r\n… не вошло в список имён: \\d+\r\n$")),
                  listBytes > MaxToolArgumentBytes);

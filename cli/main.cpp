@@ -131,11 +131,16 @@ int main(int argc, char* argv[])
     if (!message.note.isEmpty())
         say(stderr, message.note);
     int status = report.succeeded() ? AllMade : report.cancelled ? Interrupted : SomeFailed;
-    if (status != AllMade) {
+    // The failure's text already carries what was made.
+    if (status != AllMade)
         say(stderr, QStringLiteral("tarvo-cli: ") + message.text);
-        if (!message.details.isEmpty())
-            say(stderr, QStringLiteral("\n") + message.details);
-    }
+    else
+        for (const QString& line : message.summary)
+            say(stderr, line);
+    for (const QString& line : message.loudness)
+        say(stderr, line);
+    if (status != AllMade && !message.details.isEmpty())
+        say(stderr, QStringLiteral("\n") + message.details);
     QString error;
     if (!saveJobJournal(session.journalFile(), report, &error)) {
         say(stderr, QStringLiteral("tarvo-cli: журнал не записан: ") + error);

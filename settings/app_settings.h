@@ -23,6 +23,9 @@ struct AppSettings {
     QString joinMp4BaseName;      // [gluemp4] expfile   -> LabeledExportFileMP4
     QString convertOutputDir;     // [convert] workdir   -> LabeledDirectoryConvert
     QString convertImageSeconds;  // [convert] interval  -> TimeFrameImageConvertor
+    // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
+    // the window). No control edits it, and it is never written.
+    QString loudnessEverywhere; // [loudness] all
 };
 
 // Reads the file at path; missing keys take their defaults (homeDir ends in "/").

@@ -1,8 +1,11 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace tarvo
 {
@@ -47,6 +50,26 @@ bool QtDialogs::question(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, QApplication::applicationDisplayName(), text) ==
            QMessageBox::Yes;
+}
+
+bool QtDialogs::result(QWidget* parent, const ResultBox& box)
+{
+    QMessageBox message(box.failure ? QMessageBox::Warning : QMessageBox::Information,
+                        QApplication::applicationDisplayName(), box.text, QMessageBox::Ok, parent);
+    message.setDetailedText(box.details);
+    QPushButton* open = box.offerFolder ? message.addButton(QStringLiteral("Открыть папку"),
+                                                            QMessageBox::ActionRole)
+                                        : nullptr;
+    message.setDefaultButton(QMessageBox::Ok);
+    message.exec();
+    return open && message.clickedButton() == open;
+}
+
+void QtDialogs::openFolder(QWidget* parent, const QString& folder)
+{
+    // No file manager (a bare window manager) is worth a word, not a silent click.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        information(parent, QStringLiteral("Не удалось открыть папку: ") + folder);
 }
 
 } // namespace tarvo

@@ -8,6 +8,14 @@ class QWidget;
 namespace tarvo
 {
 
+// The message that ends a job: what was made, how it went, and the way to its folder.
+struct ResultBox {
+    bool failure = false; // a warning rather than an information
+    QString text;
+    QString details;          // expandable: loudness per file, the tools' own words
+    bool offerFolder = false; // show "Открыть папку"
+};
+
 // Every dialog and message box the window opens goes through here, so tests can answer
 // them without a modal loop. Cancel gives an empty result.
 class Dialogs
@@ -25,6 +33,10 @@ public:
     virtual void failure(QWidget* parent, const QString& text, const QString& details) = 0;
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& text) = 0;
+    // A job's result; true when the user asked to open the output folder.
+    virtual bool result(QWidget* parent, const ResultBox& box) = 0;
+    // Asks the desktop to show `folder` in its file manager.
+    virtual void openFolder(QWidget* parent, const QString& folder) = 0;
 };
 
 // The real dialogs.
@@ -39,6 +51,8 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void failure(QWidget* parent, const QString& text, const QString& details) override;
     bool question(QWidget* parent, const QString& text) override;
+    bool result(QWidget* parent, const ResultBox& box) override;
+    void openFolder(QWidget* parent, const QString& folder) override;
 };
 
 } // namespace tarvo

@@ -1,3 +1,4 @@
+#include "jobs/common/loudness_check.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/job_notice.h"
@@ -38,12 +39,21 @@ void TForm1::startJob(const QString& command, const JobRequest& request)
         setJobRunning(false);
 }
 
+// The rotation and the jingle exist to set levels, so they are measured always; the other
+// jobs when the settings file asks.
+QString TForm1::loudnessAsked(bool levellingJob) const
+{
+    return levellingJob || m_loudnessEverywhere == QLatin1String("1") ? QStringLiteral("1")
+                                                                      : QString();
+}
+
 void TForm1::BtnConvertClick()
 {
     JobRequest request;
     request.set(QStringLiteral("out-dir"), LabeledExport->text());
     request.set(QStringLiteral("name"), LabeledExportFile->text());
     request.set(QStringLiteral("pause"), SplitSEdit->text());
+    request.set(LoudnessOption, loudnessAsked(false));
     request.files = checkedPaths();
     startJob(QStringLiteral("join"), request);
 }
@@ -53,6 +63,7 @@ void TForm1::BtnConvert2Click()
     JobRequest request;
     request.set(QStringLiteral("jingle"), LabeledJingleFile->text());
     request.set(QStringLiteral("out-dir"), LabeledJingleExportDir->text());
+    request.set(LoudnessOption, loudnessAsked(true));
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
 }
@@ -65,6 +76,7 @@ void TForm1::BtnConvert1Click()
     request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
     if (NOTZIPCheckBox->isChecked())
         request.set(QStringLiteral("loose"), QStringLiteral("1"));
+    request.set(LoudnessOption, loudnessAsked(true));
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     startJob(QStringLiteral("rotation"), request);
@@ -99,6 +111,7 @@ void TForm1::BtnConvertStartClick()
     request.set(QStringLiteral("image-seconds"), TimeFrameImageConvertor->text());
     request.set(QStringLiteral("rotate"),
                 rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex())));
+    request.set(LoudnessOption, loudnessAsked(false));
     request.files = checkedPaths();
     startJob(QStringLiteral("convert"), request);
 }
@@ -119,10 +132,16 @@ void TForm1::jobFinished(const JobReport& report)
     if (!journalled)
         m_dialogs.failure(
             this, QStringLiteral("Не удалось записать журнал: ") + m_session.journalFile(), error);
-    if (message.failure)
-        m_dialogs.failure(this, message.text, message.details);
-    else
-        m_dialogs.information(this, message.text);
+    QStringList details;
+    if (!message.loudness.isEmpty())
+        details << QStringLiteral("Громкость и истинный пик:\n") +
+                       message.loudness.join(QLatin1Char('\n'));
+    if (!message.details.isEmpty())
+        details << message.details;
+    const ResultBox box{message.failure, message.text, details.join(QStringLiteral("\n\n")),
+                        !message.folder.isEmpty()};
+    if (m_dialogs.result(this, box))
+        m_dialogs.openFolder(this, message.folder);
 }
 
 // A long job ends while the user works in another window: the task bar entry asks for

@@ -276,6 +276,7 @@ private:
     // Checks the request by its job's rules, then runs it off the window's thread with
     // the inputs locked; a refusal is shown instead.
     void startJob(const QString& command, const JobRequest& request);
+    QString loudnessAsked(bool levellingJob) const;
 
     AppSettings settingsFromControls() const;
     void applySettings(const AppSettings& settings);
@@ -298,6 +299,7 @@ private:
     QString m_openDialogFilesFolder;
     QString m_openCommercialDialogFolder;
     QString m_openMusicDialogFolder;
+    QString m_loudnessEverywhere; // [loudness] all, kept as read
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;
     bool m_closePending = false;

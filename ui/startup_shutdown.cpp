@@ -114,6 +114,7 @@ void TForm1::applySettings(const AppSettings& settings)
     LabeledExportFileMP4->setText(settings.joinMp4BaseName);
     LabeledDirectoryConvert->setText(settings.convertOutputDir);
     TimeFrameImageConvertor->setText(settings.convertImageSeconds);
+    m_loudnessEverywhere = settings.loudnessEverywhere;
 }
 
 void TForm1::Config_Load()

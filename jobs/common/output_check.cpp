@@ -63,7 +63,7 @@ QString outputMismatch(const MediaTracks& tracks, const ExpectedOutput& expected
 }
 
 bool checkOutput(JobContext& context, JobReport& report, const QString& input, const QString& file,
-                 const ExpectedOutput& expected)
+                 const ExpectedOutput& expected, double* seconds)
 {
     if (context.cancelled())
         return false;
@@ -76,8 +76,11 @@ bool checkOutput(JobContext& context, JobReport& report, const QString& input, c
     if (context.cancelled())
         return false;
     const QString mismatch = outputMismatch(tracks, expected);
-    if (mismatch.isEmpty())
+    if (mismatch.isEmpty()) {
+        if (seconds)
+            *seconds = tracks.seconds;
         return true;
+    }
     addFailure(report, input, step::CheckOutput, -1, mismatch);
     return false;
 }

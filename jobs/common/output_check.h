@@ -44,8 +44,9 @@ double lengthTolerance(const ExpectedOutput& expected);
 QString outputMismatch(const MediaTracks& tracks, const ExpectedOutput& expected);
 
 // Probes `file` (one mediainfo run) and compares it with what was meant. A mismatch is a
-// failure of `input` in the report, with both figures. True when the file is as meant.
+// failure of `input` in the report, with both figures. True when the file is as meant;
+// `seconds` then holds its length as found (-1 when mediainfo gave none).
 bool checkOutput(JobContext& context, JobReport& report, const QString& input, const QString& file,
-                 const ExpectedOutput& expected);
+                 const ExpectedOutput& expected, double* seconds = nullptr);
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #include "jobs/converter/converter.h"
 
+#include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -69,13 +70,17 @@ bool convertFile(InputWork& work, const ConvertWork& job)
 
     // The tools write only in the input's own temporary folder.
     QString converted = work.folder + QStringLiteral("converted.") + options.type;
+    MadeOutput made;
     if (mp3) {
         if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
             !runStep(context, report, source, levelStep(converted)) ||
             !checkOutput(
                 context, report, source, converted,
-                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio")))))
+                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
+                &made.seconds))
             return false;
+        if (options.loudness)
+            made.loudness = measureOutputLoudness(context, report, source, converted);
     } else {
         const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");
         if (!runStep(context, report, source, convertFormStep(Current_File, rotateFile)))
@@ -90,13 +95,14 @@ bool convertFile(InputWork& work, const ConvertWork& job)
         const bool sound = !picture && reportHasTrack(work.mediaReport, QStringLiteral("Audio"));
         if (!checkOutput(context, report, source, converted,
                          ExpectedOutput::mp4(work.seconds, quarterTurn ? 1080 : 1920,
-                                             quarterTurn ? 1920 : 1080, sound)))
+                                             quarterTurn ? 1920 : 1080, sound),
+                         &made.seconds))
             return false;
     }
     if (context.cancelled())
         return false;
     QString error;
-    if (!job.delivery.deliver(work.index, source, converted, outputFile, context, &error)) {
+    if (!job.delivery.deliver(work.index, source, converted, outputFile, context, &error, made)) {
         if (!context.cancelled())
             addFailure(report, source, step::Deliver, -1, error);
         return false;
@@ -178,6 +184,7 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
         },
         perInput);
     report.files = delivery.files();
+    report.outputs = delivery.outputs();
     // Files that exist at the end: a later source of the same name replaced one.
     report.done = std::min(int(made.count(true)), int(report.files.size()));
     report.notices = delivery.replacements();
@@ -221,6 +228,7 @@ JobDefinition convertJob()
         {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
          QStringLiteral("существующая папка для результатов"), false,
          [](const AppSettings& settings) { return settings.convertOutputDir; }},
+        loudnessOption(),
     };
     job.prepare = [](const JobRequest& request) {
         ConvertOptions options;
@@ -229,6 +237,7 @@ JobDefinition convertJob()
         options.imageSeconds = request.value(QStringLiteral("image-seconds"));
         options.rotation = std::max(0, rotationIndex(request.value(QStringLiteral("rotate"))));
         options.sources = request.files;
+        options.loudness = request.flag(LoudnessOption);
         PreparedJob prepared;
         prepared.refusal = checkConvertInputs(options);
         prepared.subject = isType(options.type) ? options.outputDir : options.type;

@@ -20,6 +20,7 @@ struct ConvertOptions {
     QString imageSeconds = QStringLiteral("5"); // TimeFrameImageConvertor
     int rotation = 0;                           // RotateSelectorConvertor's index ("mp4" only)
     QStringList sources;                        // checked rows, top to bottom
+    bool loudness = false;                      // measure each MP3's loudness and true peak
 };
 
 // The message that refuses the job (the type first, then the output folder), or empty.

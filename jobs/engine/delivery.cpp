@@ -475,7 +475,7 @@ QString deliverFile(const QString& file, const QString& finalPath, Claim claim,
 
 JobReport deliverOnlyOutput(JobContext& context, JobReport& report, const QString& file,
                             const QString& finalPath, const InputIdentities& inputs, bool made,
-                            const QString& note)
+                            const QString& note, std::optional<MadeOutput> output)
 {
     if (context.cancelled())
         return stopped(report);
@@ -492,6 +492,10 @@ JobReport deliverOnlyOutput(JobContext& context, JobReport& report, const QStrin
     }
     report.files << delivered;
     report.done = 1;
+    if (output) {
+        output->name = delivered;
+        report.outputs << *output;
+    }
     report.note = note.trimmed();
     context.Status(report.note, 0, 0);
     return report;

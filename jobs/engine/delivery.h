@@ -126,10 +126,12 @@ int removeStaleStagingFiles(const QString& folder);
 
 // The end of a job with one stamped output: when its steps all ran (`made`) and nothing
 // was stopped, `file` is delivered under its final name (the next free one when taken)
-// and the report says so, with `note` as the tool's last words for the status line;
-// otherwise the report says why not.
+// and the report says so, with `note` as the tool's last words for the status line and
+// `output` (named by the path delivered) among what was made; otherwise the report says
+// why not.
 JobReport deliverOnlyOutput(JobContext& context, JobReport& report, const QString& file,
                             const QString& finalPath, const InputIdentities& inputs, bool made,
-                            const QString& note = QString());
+                            const QString& note = QString(),
+                            std::optional<MadeOutput> output = std::nullopt);
 
 } // namespace tarvo

@@ -1,5 +1,6 @@
 #include "jobs/engine/job_report.h"
 
+#include "jobs/engine/made_summary.h"
 #include "services/journal.h"
 
 #include <QFileInfo>
@@ -36,13 +37,24 @@ JobMessage describeReport(const JobReport& report)
     if (!report.note.isEmpty())
         notes.prepend(report.note);
     message.note = notes.join(QLatin1Char('\n'));
+    message.summary = madeSummary(report);
+    message.loudness = loudnessLines(report);
+    message.folder = madeFolder(report);
+    // The job's own first line stays first; what was made follows it.
+    const auto withSummary = [&message](const QString& first) {
+        return message.summary.isEmpty()
+                   ? first
+                   : first + QStringLiteral("\n\n") + message.summary.join(QLatin1Char('\n'));
+    };
     if (report.succeeded()) {
         message.text =
-            report.successText.isEmpty() ? QStringLiteral("Процесс завершен!") : report.successText;
+            withSummary(report.successText.isEmpty() ? QStringLiteral("Процесс завершен!")
+                                                     : report.successText);
         return message;
     }
     if (report.failures.isEmpty()) {
-        message.text = QStringLiteral("Задание остановлено. %1.").arg(doneText(report));
+        message.text =
+            withSummary(QStringLiteral("Задание остановлено. %1.").arg(doneText(report)));
         message.status = QStringLiteral("Остановлено. %1").arg(doneText(report));
         return message;
     }
@@ -71,10 +83,11 @@ JobMessage describeReport(const JobReport& report)
                        .arg(failure.input, failure.step, exitCode, failure.words)
                        .trimmed();
     }
-    message.text = QStringLiteral("Не все файлы обработаны. %1.\nОшибки:\n%2")
-                       .arg(doneText(report), summary.join(QLatin1Char('\n')));
+    QString first = QStringLiteral("Не все файлы обработаны. %1.\nОшибки:\n%2")
+                        .arg(doneText(report), summary.join(QLatin1Char('\n')));
     if (report.cancelled)
-        message.text += QStringLiteral("\nЗадание остановлено.");
+        first += QStringLiteral("\nЗадание остановлено.");
+    message.text = withSummary(first);
     message.details = details.join(QStringLiteral("\n\n"));
     message.status = doneText(report);
     return message;

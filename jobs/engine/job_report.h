@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/loudness.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -19,6 +21,14 @@ struct JobFailure {
     static constexpr int StoppedByTimeBound = -2;
 };
 
+// One file made, as the result names it: how long it plays and, when measured, how loud.
+struct MadeOutput {
+    QString name;        // the final path; an entry of an archive: its name there
+    double seconds = -1; // from the output check; -1 when not known
+    QString kind;        // a rotation's entry: "R" commercial, "M" music; empty elsewhere
+    std::optional<Loudness> loudness;
+};
+
 // What a job hands back to the window or the command line.
 struct JobReport {
     QString title;            // journal record title: the tab caption
@@ -34,6 +44,9 @@ struct JobReport {
     QStringList notices;
     // The message of a job that succeeded, when the job has its own ("Готово!").
     QString successText;
+    // What was made, in order: the files, or a rotation's entries (each once per position).
+    QList<MadeOutput> outputs;
+    int plannedEntries = 0; // a rotation's plan length; 0 for the other jobs
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };
@@ -48,10 +61,14 @@ inline JobReport stopped(JobReport& report)
 // What the user is told about a finished job; the window and tarvo-cli show the same.
 struct JobMessage {
     bool failure = false; // show as a warning with expandable details
-    QString text;
-    QString details;
-    QString status; // the status line after the job
-    QString note;   // shown before the message when not empty
+    QString text;         // the job's own first line, then `summary`
+    QString details;      // the tools' own words on each failure
+    // What was made, where, how long it plays, how loud (tarvo-cli prints it on stderr).
+    QStringList summary;
+    QStringList loudness; // one line per measured file: loudness, true peak, name
+    QString folder;       // where the files made lie; empty when none was made
+    QString status;       // the status line after the job
+    QString note;         // shown before the message when not empty
 };
 
 // "Процесс завершен!" (or the job's own success text) only when nothing failed and nothing

@@ -7,7 +7,8 @@ namespace tarvo
 {
 
 bool OutputDelivery::deliver(int index, const QString& input, const QString& file,
-                             const QString& finalPath, const JobContext& context, QString* error)
+                             const QString& finalPath, const JobContext& context, QString* error,
+                             MadeOutput made)
 {
     const QMutexLocker lock(&m_mutex);
     Delivered& delivered = m_delivered[finalPath];
@@ -24,22 +25,38 @@ bool OutputDelivery::deliver(int index, const QString& input, const QString& fil
         delivered.replacedInputs << delivered.input;
     delivered.index = index;
     delivered.input = input;
+    made.name = finalPath;
+    delivered.made = made;
     return true;
 }
 
-QStringList OutputDelivery::files() const
+QList<std::pair<int, QString>> OutputDelivery::inPlaceByIndex() const
 {
-    const QMutexLocker lock(&m_mutex);
     QList<std::pair<int, QString>> byIndex;
     for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
         if (it->index >= 0)
             byIndex.append({it->index, it.key()});
     }
     std::sort(byIndex.begin(), byIndex.end());
+    return byIndex;
+}
+
+QStringList OutputDelivery::files() const
+{
+    const QMutexLocker lock(&m_mutex);
     QStringList files;
-    for (const auto& [index, path] : byIndex)
+    for (const auto& [index, path] : inPlaceByIndex())
         files << path;
     return files;
+}
+
+QList<MadeOutput> OutputDelivery::outputs() const
+{
+    const QMutexLocker lock(&m_mutex);
+    QList<MadeOutput> outputs;
+    for (const auto& [index, path] : inPlaceByIndex())
+        outputs << m_delivered.value(path).made;
+    return outputs;
 }
 
 QStringList OutputDelivery::replacements() const

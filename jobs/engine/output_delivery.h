@@ -20,12 +20,15 @@ public:
 
     // Delivers `file`, the output of input `index`, to `finalPath` (replacing an output of
     // an earlier run, never an input), or leaves it when a later input of the same name has
-    // already been delivered. False, with the reason, when the delivery failed.
+    // already been delivered. False, with the reason, when the delivery failed. `made`
+    // tells what the result shows of it.
     bool deliver(int index, const QString& input, const QString& file, const QString& finalPath,
-                 const JobContext& context, QString* error = nullptr);
+                 const JobContext& context, QString* error = nullptr, MadeOutput made = {});
 
     // The outputs now in place, each once, in input order of the inputs they came from.
     QStringList files() const;
+    // The same, with what each one's input found (named by the final path).
+    QList<MadeOutput> outputs() const;
     // One line per output that more than one input made: which input it holds now.
     QStringList replacements() const;
 
@@ -34,7 +37,9 @@ private:
         int index = -1;
         QString input;
         QStringList replacedInputs;
+        MadeOutput made;
     };
+    QList<std::pair<int, QString>> inPlaceByIndex() const;
     const InputIdentities& m_inputs;
     mutable QMutex m_mutex;
     QHash<QString, Delivered> m_delivered;

@@ -1,6 +1,7 @@
 #include "jobs/jingle/jingle.h"
 
 #include "jobs/common/concat_list.h"
+#include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -37,7 +38,7 @@ namespace
 // is not probed: the conversion runs with the bound of an unknown length, the steps after
 // it with the bound of the converted copy's length.
 bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& outputFile,
-                     OutputDelivery& delivery, const InputIdentities& inputs)
+                     OutputDelivery& delivery, const InputIdentities& inputs, bool loudness)
 {
     JobContext& context = work.context;
     JobReport& report = work.report;
@@ -62,12 +63,16 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
         addFailure(report, source, step::Join, -1, error);
         return false;
     }
+    MadeOutput made;
     if (!runStep(context, report, source, concatJoinStep(listFile, jingled)) ||
         !runStep(context, report, source, levelStep(jingled)) ||
-        !checkOutput(context, report, source, jingled, ExpectedOutput::mp3(seconds, 2)) ||
+        !checkOutput(context, report, source, jingled, ExpectedOutput::mp3(seconds, 2),
+                     &made.seconds) ||
         context.cancelled())
         return false;
-    if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error)) {
+    if (loudness)
+        made.loudness = measureOutputLoudness(context, report, source, jingled);
+    if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error, made)) {
         if (!context.cancelled())
             addFailure(report, source, step::Deliver, -1, error);
         return false;
@@ -112,10 +117,11 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
         [&](InputWork& work) {
             return buildCommercial(work, jingleCopy,
                                    jingleOutputFile(options.outputDir, work.input), delivery,
-                                   inputs);
+                                   inputs, options.loudness);
         },
         perInput);
     report.files = delivery.files();
+    report.outputs = delivery.outputs();
     // Files that exist at the end: a later commercial of the same name replaced one.
     report.done = std::min(int(made.count(true)), int(report.files.size()));
     report.notices = delivery.replacements();
@@ -137,12 +143,14 @@ JobDefinition jingleJob()
         {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
          QStringLiteral("существующая папка для результатов"), false,
          [](const AppSettings& settings) { return settings.jingleOutputDir; }},
+        loudnessOption(),
     };
     job.prepare = [](const JobRequest& request) {
         JingleOptions options;
         options.jingleFile = request.value(QStringLiteral("jingle"));
         options.outputDir = request.value(QStringLiteral("out-dir"));
         options.commercials = request.files;
+        options.loudness = request.flag(LoudnessOption);
         PreparedJob prepared;
         prepared.refusal = checkJingleInputs(options);
         prepared.subject =

@@ -17,6 +17,7 @@ struct JingleOptions {
     QString jingleFile;      // LabeledJingleFile
     QString outputDir;       // LabeledJingleExportDir
     QStringList commercials; // checked rows of JingleList, top to bottom
+    bool loudness = false;   // measure each result's loudness and true peak
 };
 
 // The message that refuses the job (output folder first, then the jingle), or empty.

@@ -1,6 +1,7 @@
 #include "jobs/join_mp3/join_mp3.h"
 
 #include "jobs/common/concat_list.h"
+#include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -230,14 +231,18 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         expectedSeconds =
             pauseNumber && expectedSeconds >= 0 ? expectedSeconds + pauseSeconds * (n - 1) : -1;
     ToolRun tagRun;
-    const bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
-                          runStep(context, report, outputFile, levelStep(joined)) &&
-                          runStep(context, report, outputFile,
-                                  tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
-                          checkOutput(context, report, outputFile, joined,
-                                      ExpectedOutput::mp3(expectedSeconds, 2 * n - 1));
+    MadeOutput output;
+    const bool joinMade =
+        runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+        runStep(context, report, outputFile, levelStep(joined)) &&
+        runStep(context, report, outputFile, tagStep(joinTags(sources, &report.notices), joined),
+                &tagRun) &&
+        checkOutput(context, report, outputFile, joined,
+                    ExpectedOutput::mp3(expectedSeconds, 2 * n - 1), &output.seconds);
+    if (joinMade && options.loudness)
+        output.loudness = measureOutputLoudness(context, report, outputFile, joined);
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
-                             joinMade, tagRun.output);
+                             joinMade, tagRun.output, output);
 }
 
 JobDefinition joinMp3Job()
@@ -262,6 +267,7 @@ JobDefinition joinMp3Job()
         {QStringLiteral("name"), QStringLiteral("ИМЯ"),
          QStringLiteral("начало имени результата: ИМЯ_ггггММддччммсс.mp3"), false,
          [](const AppSettings& settings) { return settings.joinBaseName; }},
+        loudnessOption(),
     };
     job.prepare = [](const JobRequest& request) {
         JoinMp3Options options;
@@ -270,6 +276,7 @@ JobDefinition joinMp3Job()
         options.pause = request.value(QStringLiteral("pause"));
         options.sources = request.files;
         options.stamp = request.stamp;
+        options.loudness = request.flag(LoudnessOption);
         PreparedJob prepared;
         prepared.refusal = checkJoinInputs(options);
         prepared.subject = options.outputDir;

@@ -21,6 +21,7 @@ struct JoinMp3Options {
     QString pause = QStringLiteral("1.5");          // SplitSEdit; handed to ffmpeg unchanged
     QStringList sources;                            // checked rows, top to bottom
     QDateTime stamp = QDateTime::currentDateTime(); // when the output was named
+    bool loudness = false;                          // measure the result's loudness and true peak
 };
 
 // The message that refuses the job, or empty when it may run.

@@ -213,13 +213,15 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         }
     }
     const bool quarterTurn = options.rotation % 2 == 1;
+    MadeOutput output;
     joinMade =
         joinMade && checkOutput(context, report, outputFile, joined,
                                 ExpectedOutput::mp4(totalMediaSeconds(seconds),
                                                     quarterTurn ? ClipHeight : ClipWidth,
-                                                    quarterTurn ? ClipWidth : ClipHeight, true, n));
+                                                    quarterTurn ? ClipWidth : ClipHeight, true, n),
+                                &output.seconds);
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
-                             joinMade, last.output);
+                             joinMade, last.output, output);
 }
 
 JobDefinition joinMp4Job()

@@ -26,10 +26,16 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
     return runStep(packing, report, OutputFile, ToolStep{Tool::Zip, arguments, RotationPackStep});
 }
 
-void packArchive(const RotationBuildOptions& options, const QStringList& files, const QString& temp,
+void packArchive(const RotationBuildOptions& options, const QStringList& plan,
+                 const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
                  JobContext& context, JobReport& report)
 {
     context.Status(QStringLiteral("Собираю архив..."), -1, -1);
+    const QString playlist = writeRotationPlaylist(options, plan, entries, temp, report);
+    if (playlist.isEmpty())
+        return;
+    // The playlist last: an unpacked stick played in name order plays the numbered files.
+    const QStringList files = placedFiles(numbered, plan, entries) + QStringList{playlist};
     const QString archive =
         rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
     const QString packed = temp + QStringLiteral("archive.zip");
@@ -62,8 +68,16 @@ void packArchive(const RotationBuildOptions& options, const QStringList& files, 
     }
     const JobReport delivered =
         deliverOnlyOutput(context, report, packed, archive, InputIdentities(options.plan), true);
-    if (!delivered.files.isEmpty())
-        report.done = int(expected.size());
+    if (delivered.files.isEmpty())
+        return;
+    report.done = 0;
+    for (int position = 0; position < plan.size(); ++position) {
+        if (!entries.at(position).placed)
+            continue;
+        ++report.done;
+        report.outputs << madeEntry(rotationFileName(position, plan.at(position)),
+                                    options.types.value(position), entries.at(position));
+    }
 }
 
 } // namespace tarvo

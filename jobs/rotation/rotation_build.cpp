@@ -5,6 +5,7 @@
 #include "jobs/rotation/rotation_parts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tarvo
@@ -67,14 +68,61 @@ QStringList rotationListing(const QStringList& plan, const QStringList& types)
     return lines;
 }
 
-QStringList placedFiles(const QString& numbered, const QStringList& plan, const QList<bool>& placed)
+QStringList placedFiles(const QString& numbered, const QStringList& plan,
+                        const QList<RotationEntry>& entries)
 {
     QStringList files;
     for (int position = 0; position < plan.size(); ++position) {
-        if (placed.value(position))
+        if (entries.value(position).placed)
             files << numbered + rotationFileName(position, plan.at(position));
     }
     return files;
+}
+
+MadeOutput madeEntry(const QString& name, const QString& type, const RotationEntry& entry)
+{
+    return MadeOutput{name, entry.seconds, type, entry.loudness};
+}
+
+QString rotationPlaylistName(const QString& baseName)
+{
+    const QString base = QFileInfo(baseName).fileName();
+    return (base.isEmpty() ? QStringLiteral("playlist") : base) + QStringLiteral(".m3u8");
+}
+
+QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>& entries)
+{
+    QByteArray text("#EXTM3U\n");
+    for (int position = 0; position < plan.size(); ++position) {
+        const RotationEntry& entry = entries.value(position);
+        if (!entry.placed)
+            continue;
+        // Whole seconds, -1 for a length not known, as players expect.
+        const qint64 seconds = entry.seconds >= 0 ? qRound64(entry.seconds) : -1;
+        text += QStringLiteral("#EXTINF:%1,%2\n%3\n")
+                    .arg(seconds)
+                    .arg(QFileInfo(plan.at(position)).completeBaseName(),
+                         rotationFileName(position, plan.at(position)))
+                    .toUtf8();
+    }
+    return text;
+}
+
+QString writeRotationPlaylist(const RotationBuildOptions& options, const QStringList& plan,
+                              const QList<RotationEntry>& entries, const QString& temp,
+                              JobReport& report)
+{
+    const QString folder = temp + QStringLiteral("playlist/");
+    const QString path = folder + rotationPlaylistName(options.baseName);
+    QFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(rotationPlaylist(plan, entries)) < 0 || !file.flush()) {
+        addFailure(report, path, RotationPlaylistStep, -1,
+                   QStringLiteral("не удалось записать список воспроизведения: ") +
+                       file.errorString());
+        return {};
+    }
+    return path;
 }
 
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context)
@@ -98,17 +146,18 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
         return report;
     }
 
-    const QList<bool> placed = Lister_Convert(plan, options.types, numbered, context, report);
+    report.plannedEntries = int(plan.size());
+    const QList<RotationEntry> entries =
+        Lister_Convert(plan, options.types, numbered, context, report, options.loudness);
     if (context.cancelled())
         return stopped(report);
     context.Status(QStringLiteral("Нормализация громкости..."), -1, -1);
     // With every entry failed there is nothing to deliver (zip would refuse to pack nothing).
-    const QStringList files = placedFiles(numbered, plan, placed);
-    if (!files.isEmpty()) {
+    if (!placedFiles(numbered, plan, entries).isEmpty()) {
         if (options.loose)
-            deliverLoose(options, files, plan, placed, context, report);
+            deliverLoose(options, plan, entries, numbered, temp, context, report);
         else
-            packArchive(options, files, temp, context, report);
+            packArchive(options, plan, entries, numbered, temp, context, report);
     }
     if (context.cancelled())
         return stopped(report);

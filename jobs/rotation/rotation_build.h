@@ -20,11 +20,19 @@ inline const QString RotationKinds = QStringLiteral("kinds");
 
 // The "Архив" tab's controls and the plan, read when "Собрать" is pressed.
 struct RotationBuildOptions {
-    QString outputDir;  // LabeledExportZIP
-    QString baseName;   // LabeledExportZIPfile
-    bool loose = false; // NOTZIPCheckBox: loose files instead of an archive
-    QStringList plan;   // MixedList, every entry, in play order
-    QStringList types;  // TypesList: "R" for a commercial, "M" for music
+    QString outputDir;     // LabeledExportZIP
+    QString baseName;      // LabeledExportZIPfile
+    bool loose = false;    // NOTZIPCheckBox: loose files instead of an archive
+    QStringList plan;      // MixedList, every entry, in play order
+    QStringList types;     // TypesList: "R" for a commercial, "M" for music
+    bool loudness = false; // measure each prepared entry's loudness and true peak
+};
+
+// What the build made of one plan position.
+struct RotationEntry {
+    bool placed = false; // its numbered file is in the folder
+    double seconds = -1; // its length as the output check found it
+    std::optional<Loudness> loudness;
 };
 
 // The message that refuses the job (output folder first, then an empty plan, then for
@@ -50,9 +58,19 @@ QStringList rotationListing(const QStringList& plan, const QStringList& types);
 // Brings every plan entry to the common MP3 form, levelled by its mark, as
 // `folder` + rotationFileName(position, source). The entries are prepared side by side,
 // each source and mark once, then copied to every position it holds. A failure names the
-// positions it leaves empty. Returns, per position, whether its file is in the folder.
-QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
-                           const QString& folder, JobContext& context, JobReport& report);
+// positions it leaves empty. Returns, per position, whether its file is in the folder, its
+// length and, with `loudness`, how loud it plays (measured once per source and mark).
+QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList& TList,
+                                    const QString& folder, JobContext& context, JobReport& report,
+                                    bool loudness = false);
+
+// "output.m3u8": the playlist beside the numbered files, named after the archive's base
+// name ("playlist.m3u8" when that is empty).
+QString rotationPlaylistName(const QString& baseName);
+
+// An extended M3U playlist in UTF-8: the numbered files made, in play order, each with its
+// length and its source's name.
+QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>& entries);
 
 // Packs the files into the archive OutputFile with zip (fastest level, no folder entries,
 // names without their folders), in the order given; the run is checked.

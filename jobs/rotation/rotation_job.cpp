@@ -1,3 +1,4 @@
+#include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
@@ -61,6 +62,7 @@ JobDefinition rotationJob()
         {QStringLiteral("name"), QStringLiteral("ИМЯ"),
          QStringLiteral("начало имени архива: ИМЯ_ггггММддччммсс.zip"), false,
          [](const AppSettings& settings) { return settings.rotationBaseName; }},
+        loudnessOption(),
     };
     job.prepare = [](const JobRequest& request) {
         PreparedJob prepared;
@@ -68,6 +70,7 @@ JobDefinition rotationJob()
         options.outputDir = request.value(QStringLiteral("out-dir"));
         options.baseName = request.value(QStringLiteral("name"));
         options.loose = request.flag(QStringLiteral("loose"));
+        options.loudness = request.flag(LoudnessOption);
         if (request.values.contains(RotationKinds)) {
             options.plan = request.files;
             options.types = request.all(RotationKinds);

@@ -26,31 +26,48 @@ int numberedFilesInTheWay(const QString& folder, int entries)
     return inTheWay;
 }
 
-void deliverLoose(const RotationBuildOptions& options, const QStringList& files,
-                  const QStringList& plan, const QList<bool>& placed, JobContext& context,
-                  JobReport& report)
+void deliverLoose(const RotationBuildOptions& options, const QStringList& plan,
+                  QList<RotationEntry> entries, const QString& numbered, const QString& temp,
+                  JobContext& context, JobReport& report)
 {
     const InputIdentities inputs(plan);
-    int next = 0;
     for (int position = 0; position < plan.size(); ++position) {
-        if (!placed.at(position))
+        RotationEntry& entry = entries[position];
+        if (!entry.placed)
             continue;
         if (context.cancelled())
             return;
-        const QString& file = files.at(next++);
-        const QString target =
-            QFileInfo(joinPath(options.outputDir, QFileInfo(file).fileName())).absoluteFilePath();
+        const QString name = rotationFileName(position, plan.at(position));
+        const QString target = QFileInfo(joinPath(options.outputDir, name)).absoluteFilePath();
         QString error;
         // Each complete before it takes its name, and never over a file: one that appeared
         // since the job was checked (a second run into the same folder) stays as it is.
-        if (deliverFile(file, target, Claim::NoReplace, inputs, &context, &error).isEmpty()) {
+        if (deliverFile(numbered + name, target, Claim::NoReplace, inputs, &context, &error)
+                .isEmpty()) {
+            entry.placed = false; // not in the playlist: it is not there to play
             if (!context.cancelled())
                 addFailure(report, plan.at(position), step::Deliver, -1, error);
             continue;
         }
         report.files << target;
+        report.outputs << madeEntry(target, options.types.value(position), entry);
         ++report.done;
     }
+    if (report.done == 0 || context.cancelled())
+        return;
+    const QString playlist = writeRotationPlaylist(options, plan, entries, temp, report);
+    if (playlist.isEmpty())
+        return;
+    // A stamp-less name may be taken by an earlier build's playlist: the next free one.
+    QString error;
+    const QString delivered = deliverFile(
+        playlist,
+        QFileInfo(joinPath(options.outputDir, QFileInfo(playlist).fileName())).absoluteFilePath(),
+        Claim::NextFree, inputs, &context, &error);
+    if (!delivered.isEmpty())
+        report.files << delivered;
+    else if (!context.cancelled())
+        addFailure(report, playlist, RotationPlaylistStep, -1, error);
 }
 
 } // namespace tarvo

@@ -14,26 +14,38 @@ namespace tarvo
 // The pieces of the rotation build, each in a file of its own.
 
 inline const QString RotationPackStep = QStringLiteral("упаковка в архив");
+inline const QString RotationPlaylistStep = QStringLiteral("список воспроизведения");
 inline const QString RotationEmptyPlan = QStringLiteral("Список ротации пуст: собирать нечего");
 
 // The numbered files of the plan's positions that were made, in play order.
 QStringList placedFiles(const QString& numbered, const QStringList& plan,
-                        const QList<bool>& placed);
+                        const QList<RotationEntry>& entries);
 
-// Packs the numbered files into one archive in the temporary folder, checks that it lists
-// exactly them in play order, and delivers it under its stamped name (the next free one
-// when taken).
-void packArchive(const RotationBuildOptions& options, const QStringList& files, const QString& temp,
+// What the result shows of a position delivered as `name`.
+MadeOutput madeEntry(const QString& name, const QString& type, const RotationEntry& entry);
+
+// Packs the numbered files and the playlist into one archive in the temporary folder,
+// checks that it lists exactly them in play order, and delivers it under its stamped name
+// (the next free one when taken).
+void packArchive(const RotationBuildOptions& options, const QStringList& plan,
+                 const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
                  JobContext& context, JobReport& report);
 
-// Delivers the numbered files into the output folder one by one, none replacing a file.
-void deliverLoose(const RotationBuildOptions& options, const QStringList& files,
-                  const QStringList& plan, const QList<bool>& placed, JobContext& context,
-                  JobReport& report);
+// Delivers the numbered files into the output folder one by one, none replacing a file,
+// then the playlist of those that arrived.
+void deliverLoose(const RotationBuildOptions& options, const QStringList& plan,
+                  QList<RotationEntry> entries, const QString& numbered, const QString& temp,
+                  JobContext& context, JobReport& report);
 
 // How many files in `folder` already carry a position number of a plan of `entries`
 // ("00003_..."): loose files delivered beside them would mix two rotations.
 int numberedFilesInTheWay(const QString& folder, int entries);
+
+// Writes the playlist of the positions placed into the temporary folder, under its name;
+// the path, or empty with a failure in the report.
+QString writeRotationPlaylist(const RotationBuildOptions& options, const QStringList& plan,
+                              const QList<RotationEntry>& entries, const QString& temp,
+                              JobReport& report);
 
 // The step of StepEdit or --every; 0 when the text is not a usable step.
 int rotationStepOf(const QString& text);

@@ -1,3 +1,4 @@
+#include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/engine/delivery.h"
@@ -49,7 +50,7 @@ QList<PlanSource> sourcesOf(const QStringList& plan, const QStringList& types)
 
 // The prepared track becomes the file of every position its source holds.
 bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& source,
-                      const QString& folder, bool* placed)
+                      const QString& folder, const RotationEntry& made, RotationEntry* entries)
 {
     bool all = true;
     for (const int position : source.positions) {
@@ -60,7 +61,8 @@ bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& s
         const bool last = position == source.positions.last();
         if ((last && QFile::rename(track, target)) ||
             copyFile(track, target, &work.context, &error)) {
-            placed[position] = true;
+            entries[position] = made;
+            entries[position].placed = true;
             continue;
         }
         all = false;
@@ -73,14 +75,14 @@ bool placeAtPositions(InputWork& work, const QString& track, const PlanSource& s
 // Each failure of a source names the plan positions left without a file; a source that
 // is unreadable under both marks is reported once.
 void namePositions(JobReport& report, int firstNew, const QStringList& plan,
-                   const QList<bool>& placed)
+                   const QList<RotationEntry>& entries)
 {
     QList<JobFailure> named;
     for (int k = firstNew; k < report.failures.size(); ++k) {
         JobFailure failure = report.failures.at(k);
         QList<int> missing;
         for (int position = 0; position < plan.size(); ++position) {
-            if (plan.at(position) == failure.input && !placed.at(position))
+            if (plan.at(position) == failure.input && !entries.at(position).placed)
                 missing << position;
         }
         if (!missing.isEmpty())
@@ -96,11 +98,12 @@ void namePositions(JobReport& report, int firstNew, const QStringList& plan,
 
 } // namespace
 
-QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
-                           const QString& folder, JobContext& context, JobReport& report)
+QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList& TList,
+                                    const QString& folder, JobContext& context, JobReport& report,
+                                    bool loudness)
 {
-    QList<bool> placed(FList.size(), false);
-    bool* const placedAt = placed.data(); // written from the workers, no detach there
+    QList<RotationEntry> entries(FList.size());
+    RotationEntry* const entryAt = entries.data(); // written from the workers, no detach there
     const QList<PlanSource> sources = sourcesOf(FList, TList);
     QStringList paths;
     for (const PlanSource& source : sources)
@@ -118,15 +121,19 @@ QList<bool> Lister_Convert(const QStringList& FList, const QStringList& TList,
         if (!made)
             return false;
         job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
-        return runStep(job, work.report, source.path,
-                       levelStep(track, rotationGain(source.type))) &&
-               checkOutput(
-                   job, work.report, source.path, track,
-                   ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio")))) &&
-               placeAtPositions(work, track, source, folder, placedAt);
+        RotationEntry entry;
+        if (!runStep(job, work.report, source.path, levelStep(track, rotationGain(source.type))) ||
+            !checkOutput(
+                job, work.report, source.path, track,
+                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
+                &entry.seconds))
+            return false;
+        if (loudness)
+            entry.loudness = measureOutputLoudness(job, work.report, source.path, track);
+        return placeAtPositions(work, track, source, folder, entry, entryAt);
     });
-    namePositions(report, firstNew, FList, placed);
-    return placed;
+    namePositions(report, firstNew, FList, entries);
+    return entries;
 }
 
 } // namespace tarvo

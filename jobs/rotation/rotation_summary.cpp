@@ -33,18 +33,6 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
     return totals;
 }
 
-QString playTimeText(double seconds)
-{
-    const qint64 whole = seconds > 0 ? qRound64(seconds) : 0;
-    const qint64 hours = whole / 3600;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2")
-                                          .arg(hours > 0 ? (whole / 60) % 60 : whole / 60,
-                                               hours > 0 ? 2 : 1, 10, QLatin1Char('0'))
-                                          .arg(whole % 60, 2, 10, QLatin1Char('0'));
-    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds
-                     : minutesAndSeconds;
-}
-
 QString entryLengthText(std::optional<double> seconds)
 {
     if (!seconds)

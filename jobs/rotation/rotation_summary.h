@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/engine/made_summary.h"
+
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -23,9 +25,6 @@ struct RotationTotals {
 // Over the plan's entries (paths with their "R"/"M" marks), repeats counted.
 RotationTotals rotationTotals(const QStringList& paths, const QStringList& types,
                               const LengthOf& lengthOf);
-
-// Whole seconds as "m:ss", from an hour on as "h:mm:ss".
-QString playTimeText(double seconds);
 
 // What a preview row shows beside its name: the play time, "?" for a file that cannot
 // be read, "…" while it is being measured.

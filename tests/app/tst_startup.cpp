@@ -29,6 +29,12 @@ public:
     void information(QWidget*, const QString& text) override { messages << text; }
     void failure(QWidget*, const QString& text, const QString&) override { messages << text; }
     bool question(QWidget*, const QString&) override { return true; }
+    bool result(QWidget*, const ResultBox& box) override
+    {
+        messages << box.text;
+        return false;
+    }
+    void openFolder(QWidget*, const QString&) override {}
     QStringList messages;
 };
 

@@ -207,13 +207,19 @@ private slots:
             << QStringList{"rotation", "--music",   "@src/a.wav", "--ad",   "@src/b.mp3", "--every",
                            "1",        "--out-dir", "@out",       "--name", "rot"}
             << 0 << "^@out/rot_\\d{14}\\.zip\\n$"
-            << "";
+            << "Сделан файл: @out/rot_";
+        QTest::newRow("rotation measured")
+            << QStringList{"rotation",   "--music", "@src/a.wav", "--ad",
+                           "@src/b.mp3", "--every", "1",          "--out-dir",
+                           "@out",       "--name",  "rot",        "--loudness"}
+            << 0 << "^@out/rot_\\d{14}\\.zip\\n$"
+            << " dBTP  00001_a.wav.mp3\n";
         QTest::newRow("rotation loose, starting with music")
             << QStringList{"rotation", "--music",         "@src/a.wav", "--music", "b.mp3",
                            "--ad",     "@src/jingle.wav", "--every",    "2",       "--start",
                            "music",    "--loose",         "--out-dir",  "@out"}
-            << 0 << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n$"
-            << "";
+            << 0 << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n@out/outfile\\.m3u8\\n$"
+            << "Сделано файлов: 3 в папке @out\nОбщая длительность: 0:0";
         QTest::newRow("rotation, a commercial fails")
             << QStringList{"rotation",     "--music", "@src/a.wav", "--ad",
                            "@src/bad.mp3", "--every", "1",          "--out-dir",
@@ -292,7 +298,7 @@ private slots:
                  qPrintable(QString("exit %1\n%2").arg(result.exitCode).arg(result.err)));
         const QString pattern = QString(out).replace("@out", QRegularExpression::escape(m_out));
         QVERIFY2(QRegularExpression(pattern).match(result.out).hasMatch(), qPrintable(result.out));
-        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+        QVERIFY2(result.err.contains(QString(err).replace("@out", m_out)), qPrintable(result.err));
 
         // What stdout lists is all there is in the output folder, and the run's temporary
         // folder is gone.
@@ -383,7 +389,7 @@ private slots:
 
         const Result loose = run(arguments + QStringList{"--loose"}, bin);
         QCOMPARE(loose.exitCode, 0);
-        QCOMPARE(loose.out, m_out + "/00000_a.wav.mp3\n");
+        QCOMPARE(loose.out, m_out + "/00000_a.wav.mp3\n" + m_out + "/outfile.m3u8\n");
     }
 
     // Like the window at start-up, the command line refuses to start without its tools.

@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("rotation, loose")
             << QStringList{"rotation", "--music", "@src/one.wav", "--ad",      "@src/jingle.wav",
                            "--every",  "1",       "--loose",      "--out-dir", "@out"}
-            << 2;
+            << 3;
         QTest::newRow("converter to mp3")
             << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/one.wav"} << 1;
         QTest::newRow("converter to mp4")

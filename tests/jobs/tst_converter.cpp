@@ -99,7 +99,7 @@ private slots:
         const Run run = convert(options, runner);
 
         QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
-        QCOMPARE(describeReport(run.report).text, QString("Готово!"));
+        QCOMPARE(describeReport(run.report).text.section('\n', 0, 0), QString("Готово!"));
         QCOMPARE(run.report.title, QString("Конвертор"));
         QCOMPARE(run.report.journalLines, options.sources);
         const QStringList names{"song.mp3", "clip.final.mp3", "noext.mp3"};

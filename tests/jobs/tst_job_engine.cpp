@@ -161,6 +161,79 @@ private slots:
                                                      "ad.wav: Invalid argument"));
     }
 
+    // After the job's own first line: what was made, where, how long, how loud.
+    void madeSummaries_data()
+    {
+        QTest::addColumn<JobReport>("report");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("loudness");
+        const Loudness quiet{-16.04, -2.26};
+        const Loudness loud{-9.5, 0.84};
+
+        JobReport one;
+        one.total = one.done = 1;
+        one.files = {"/air/morning_20261215.mp3"};
+        one.outputs = {{"/air/morning_20261215.mp3", 3725.4, {}, quiet}};
+        QTest::newRow("one output")
+            << one
+            << "Процесс завершен!\n\nСделан файл: /air/morning_20261215.mp3\n"
+               "Длительность: 1:02:05\nГромкость -16,0 LUFS, пик -2,3 dBTP"
+            << "/air" << QStringList{"-16,0 LUFS  -2,3 dBTP  /air/morning_20261215.mp3"};
+
+        JobReport many;
+        many.total = many.done = 2;
+        many.successText = "Готово!";
+        many.files = {"/air/a.mp3", "/air/b.mp4"};
+        many.outputs = {{"/air/a.mp3", 65, {}, loud}, {"/air/b.mp4", 10, {}, std::nullopt}};
+        QTest::newRow("many outputs, one may clip")
+            << many
+            << "Готово!\n\nСделано файлов: 2 в папке /air\nОбщая длительность: 1:15\n"
+               "Громкость -9,5 LUFS, возможны искажения: пик +0,8 dBTP"
+            << "/air"
+            << QStringList{"-9,5 LUFS  +0,8 dBTP  /air/a.mp3  — возможны искажения: пик +0,8 dBTP"};
+
+        JobReport rotation;
+        rotation.total = 3;
+        rotation.done = 2;
+        rotation.plannedEntries = 3;
+        rotation.files = {"/air/efir_20261215.zip"};
+        rotation.outputs = {{"00000_ad.wav.mp3", 30, "R", Loudness{-13.0, -1.5}},
+                            {"00002_song.mp3.mp3", 180, "M", quiet}};
+        rotation.failures << JobFailure{"/m/b.mp3", step::Convert + " (позиция 00001)", 1,
+                                        "b.mp3: Invalid data"};
+        QTest::newRow("partial rotation")
+            << rotation
+            << "Не все файлы обработаны. Готово: 2 из 3.\nОшибки:\n"
+               "b.mp3 — перевод в MP3 (позиция 00001): b.mp3: Invalid data\n\n"
+               "Сделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
+               "Вошло записей плана: 2 из 3\n"
+               "Громкость измерена у 2 файлов, пики не выше -1,0 dBTP\n"
+               "Ролики громче музыки на +3,0 LU (медианы: ролики -13,0 LUFS, музыка -16,0 LUFS)"
+            << "/air"
+            << QStringList{"-13,0 LUFS  -1,5 dBTP  00000_ad.wav.mp3",
+                           "-16,0 LUFS  -2,3 dBTP  00002_song.mp3.mp3"};
+
+        JobReport failed;
+        failed.total = 1;
+        failed.failures << JobFailure{"/m/a.mp3", step::Convert, 1, "a.mp3: Invalid data"};
+        QTest::newRow("nothing made") << failed
+                                      << "Не все файлы обработаны. Готово: 0 из 1.\nОшибки:\n"
+                                         "a.mp3 — перевод в MP3: a.mp3: Invalid data"
+                                      << "" << QStringList{};
+    }
+    void madeSummaries()
+    {
+        QFETCH(JobReport, report);
+        QFETCH(QString, text);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, loudness);
+        const JobMessage message = describeReport(report);
+        QCOMPARE(message.text, text);
+        QCOMPARE(message.folder, folder);
+        QCOMPARE(message.loudness, loudness);
+    }
+
     // The job runs on a worker thread: progress arrives and timers fire meanwhile.
     void jobRunsWhileTheLoopTurns()
     {

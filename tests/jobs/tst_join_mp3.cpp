@@ -161,7 +161,8 @@ private slots:
         QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
         QCOMPARE(report.files, QStringList{output});
         QCOMPARE(test::entries(m_out), QStringList{"joined_20240305090702.mp3"});
-        QCOMPARE(describeReport(report).text, QStringLiteral("Процесс завершен!"));
+        QCOMPARE(describeReport(report).text.section('\n', 0, 0),
+                 QStringLiteral("Процесс завершен!"));
         QCOMPARE(describeReport(report).status, QString());
 
         // Only the file really in the common form is copied, byte for byte.
@@ -435,7 +436,8 @@ private slots:
         QVERIFY(runner.runs().isEmpty());
         QVERIFY(report.journalLines.isEmpty());
         QCOMPARE(report.title, QStringLiteral("Склейка"));
-        QCOMPARE(describeReport(report).text, QStringLiteral("Процесс завершен!"));
+        QCOMPARE(describeReport(report).text.section('\n', 0, 0),
+                 QStringLiteral("Процесс завершен!"));
         QCOMPARE(test::entries(m_out), QStringList());
     }
 

@@ -115,7 +115,8 @@ private slots:
         test::RecordingRunner runner;
         const JobReport report = build(options, runner, 1);
         QVERIFY2(report.succeeded(), qPrintable(describeReport(report).text));
-        QCOMPARE(describeReport(report).text, QStringLiteral("Процесс завершен!"));
+        QCOMPARE(describeReport(report).text.section('\n', 0, 0),
+                 QStringLiteral("Процесс завершен!"));
         QCOMPARE(report.title, QStringLiteral("Архив"));
         QCOMPARE(report.journalLines,
                  QStringList({m_ads[0], m_music[0], m_ads[1], m_music[1], m_ads[0], m_music[2]}));
@@ -130,8 +131,8 @@ private slots:
         QCOMPARE(files.keys(),
                  QStringList({"00000_ad one.flac.mp3", "00001_Песня с пробелом.wav.mp3",
                               "00002_promo.wav.mp3", "00003_track:2.mp3.mp3",
-                              "00004_ad one.flac.mp3", "00005_common.mp3.mp3"}));
-        for (const QString& name : files.keys()) {
+                              "00004_ad one.flac.mp3", "00005_common.mp3.mp3", "efir.m3u8"}));
+        for (const QString& name : files.keys().mid(0, 6)) {
             const QString path = QDir(unpacked).filePath(name);
             QCOMPARE(test::probe(path, "stream=codec_name", "a:0"), QString("mp3"));
             QCOMPARE(test::probe(path, "stream=channels", "a:0"), QString("1"));
@@ -201,13 +202,49 @@ private slots:
                  qPrintable(message.text));
         QCOMPARE(message.status, QStringLiteral("Готово: 2 из 4"));
 
-        const QStringList delivered{"00001_common.mp3.mp3", "00003_Песня с пробелом.wav.mp3"};
+        QVERIFY2(message.text.contains("Вошло записей плана: 2 из 4"), qPrintable(message.text));
+
+        // The playlist lists what is there to play, in play order, with the sources' names.
+        const QStringList delivered{"00001_common.mp3.mp3", "00003_Песня с пробелом.wav.mp3",
+                                    "efir.m3u8"};
+        const QByteArray playlist = "#EXTM3U\n"
+                                    "#EXTINF:1,common\n00001_common.mp3.mp3\n"
+                                    "#EXTINF:1,Песня с пробелом\n00003_Песня с пробелом.wav.mp3\n";
         if (loose) {
             QCOMPARE(test::entries(m_out), delivered);
+            QCOMPARE(test::readAll(out("efir.m3u8")), playlist);
+            QCOMPARE(report.files.last(), out("efir.m3u8"));
         } else {
             QCOMPARE(test::entries(m_out).size(), 1);
-            QCOMPARE(unpack(report.files.first(), m_root.filePath("partial")).keys(), delivered);
+            const QMap<QString, QByteArray> unpacked =
+                unpack(report.files.first(), m_root.filePath("partial"));
+            QCOMPARE(unpacked.keys(), delivered);
+            QCOMPARE(unpacked.value("efir.m3u8"), playlist);
+            QByteArrayList listed;
+            QVERIFY(readZipEntryNames(report.files.first(), listed));
+            QCOMPARE(listed.last(), QByteArray("efir.m3u8"));
         }
+    }
+
+    // Commercials are levelled 3 dB above music: the loudness check shows that difference,
+    // measured, for each entry and as the medians' difference. (Sources of one form: mp3gain
+    // levels in 1.5 dB steps, so other forms of the same tone may land a step apart.)
+    void loudnessShowsTheSplitLevels()
+    {
+        RotationBuildOptions options = planOf({m_music[0]}, m_ads, 1);
+        options.loudness = true;
+        test::RecordingRunner runner;
+        const JobReport report = build(options, runner);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).details));
+        QCOMPARE(report.outputs.size(), options.plan.size());
+        for (const MadeOutput& output : report.outputs)
+            QVERIFY2(output.loudness && output.loudness->integrated < -5, qPrintable(output.name));
+        const QString text = describeReport(report).text;
+        const QRegularExpressionMatch difference =
+            QRegularExpression("Ролики громче музыки на \\+([0-9]+,[0-9]) LU").match(text);
+        QVERIFY2(difference.hasMatch(), qPrintable(text));
+        QVERIFY2(std::abs(difference.captured(1).replace(',', '.').toDouble() - 3.0) <= 0.7,
+                 qPrintable(text));
     }
 
     // A loose build into a folder that holds numbered files of its positions would mix two
@@ -253,10 +290,14 @@ private slots:
         QCOMPARE(report.failures.first().step, step::Deliver);
         QVERIFY2(report.failures.first().words.contains("уже есть"),
                  qPrintable(report.failures.first().words));
-        QCOMPARE(report.files, QStringList{out("00001_Песня с пробелом.wav.mp3")});
+        QCOMPARE(report.files,
+                 QStringList({out("00001_Песня с пробелом.wav.mp3"), out("efir.m3u8")}));
         QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("another run's"));
-        QCOMPARE(test::entries(m_out),
-                 QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3"}));
+        QCOMPARE(
+            test::entries(m_out),
+            QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3", "efir.m3u8"}));
+        // The playlist holds only what this run delivered.
+        QVERIFY(!test::readAll(out("efir.m3u8")).contains("00000_"));
         QVERIFY(runner.runsOf("zip").isEmpty());
     }
 

@@ -25,7 +25,10 @@ public:
     QStringList folderAnswers;
     QStringList saveAnswers;
     QList<bool> questionAnswers;
+    QList<bool> openFolderAnswers; // "Открыть папку" pressed on a result
     QStringList messages;
+    QStringList openedFolders;
+    ResultBox lastResult;
     // Runs while the question is "shown", as events do under a real modal box.
     std::function<void()> whileAsking;
 
@@ -53,6 +56,28 @@ public:
     {
         calls.append({QStringLiteral("failure"), text, details});
         messages.append(text);
+    }
+    // Each message's first line: a job's own words, before what it made.
+    QStringList firstLines() const
+    {
+        QStringList lines;
+        for (const QString& message : messages)
+            lines << message.section(QLatin1Char('\n'), 0, 0);
+        return lines;
+    }
+    // Recorded as the information or failure box it replaces.
+    bool result(QWidget*, const ResultBox& box) override
+    {
+        calls.append({box.failure ? QStringLiteral("failure") : QStringLiteral("information"),
+                      box.text, box.details});
+        messages.append(box.text);
+        lastResult = box;
+        return openFolderAnswers.isEmpty() ? false : openFolderAnswers.takeFirst();
+    }
+    void openFolder(QWidget*, const QString& folder) override
+    {
+        calls.append({QStringLiteral("openFolder"), folder, QString()});
+        openedFolders.append(folder);
     }
     bool question(QWidget*, const QString& text) override
     {

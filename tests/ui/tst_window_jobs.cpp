@@ -118,7 +118,7 @@ private slots:
         QVERIFY(!w.window.BtnConvert->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
 
-        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         QVERIFY(sampler.ticks > 0);
         QVERIFY(!sampler.inputsEverEnabled);
         QVERIFY(sampler.statuses.filter("Работаю с файлом: ").size() +
@@ -145,7 +145,7 @@ private slots:
         w.window.BtnConvertClick();
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
         QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
-        QVERIFY(!w.dialogs.messages.contains("Процесс завершен!"));
+        QVERIFY(!w.dialogs.firstLines().contains("Процесс завершен!"));
         QVERIFY(w.dialogs.messages.last().contains("notes.mp3"));
         QVERIFY(w.dialogs.calls.last().startFolder.contains(text)); // details name the path
         QVERIFY(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -253,15 +253,27 @@ private slots:
         w.window.StepEdit->clear();
         w.window.LabeledExportZIP->setText(w.out());
         w.window.LabeledExportZIPfile->setText("efir");
+        w.dialogs.openFolderAnswers = {true};
 
         QTest::mouseClick(w.window.BtnConvert4, Qt::LeftButton);
         QVERIFY(w.window.isJobRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
-        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         QCOMPARE(w.window.StepEdit->text(), QString("5"));
         const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(made.size(), 1);
         QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.first()).hasMatch());
+        // The result names the archive and its play time, the loudness of each entry is in
+        // its details, and "Открыть папку" opens the output folder.
+        const ResultBox& result = w.dialogs.lastResult;
+        QVERIFY2(result.text.contains("Сделан файл: " + QDir(w.out()).filePath(made.first()) +
+                                      "\nДлительность: 0:02"),
+                 qPrintable(result.text));
+        QVERIFY(result.offerFolder);
+        QVERIFY2(result.details.contains(QRegularExpression(" LUFS  -[0-9]+,[0-9] dBTP  "
+                                                            "00001_song\\.wav\\.mp3")),
+                 qPrintable(result.details));
+        QCOMPARE(w.dialogs.openedFolders, QStringList{QFileInfo(w.out()).absoluteFilePath()});
         QVERIFY(w.journal().startsWith("===========[Архив]==== "));
         QVERIFY(w.journal().endsWith(ad + "\n" + music + "\n\n"));
     }
@@ -298,7 +310,7 @@ private slots:
         QCOMPARE(w.window.TimeFrameImage->text(), QString("5"));
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
 
-        QCOMPARE(w.dialogs.messages, QStringList{"Процесс завершен!"});
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         // The picture's clip and its clip of the one form, the video's clip, the join and
         // the rotation; only the video's clip in the terminal.
         const QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
@@ -334,7 +346,7 @@ private slots:
         w.window.BtnConvertStart->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
 
-        QCOMPARE(w.dialogs.messages, QStringList{"Готово!"});
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
         QCOMPARE(w.window.windowTitle(), song);
         QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
         QVERIFY(w.journal().startsWith("===========[Конвертор]==== "));
@@ -411,7 +423,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 10000);
         QVERIFY(timer.elapsed() < 5000);
         QVERIFY(w.dialogs.messages.last().startsWith("Задание остановлено."));
-        QVERIFY(!w.dialogs.messages.contains("Процесс завершен!"));
+        QVERIFY(!w.dialogs.firstLines().contains("Процесс завершен!"));
         QVERIFY(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(!QFileInfo::exists(w.session.temp().path()));
         QVERIFY(w.window.BtnConvert2->isEnabled());

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace tarvo
+{
+
+// How loud a file plays, as broadcast work measures it (ITU-R BS.1770 / EBU R 128).
+struct Loudness {
+    double integrated = 0; // LUFS; -inf for silence
+    double truePeak = 0;   // dBTP; -inf for silence
+};
+
+// A true peak above this may clip once the file is decoded and played.
+inline constexpr double TruePeakLimit = -1.0;
+
+// Decodes an MPEG audio file in this process and measures it. `stop` is asked now and
+// then; when it says yes the measurement ends with no result and no error. Empty with
+// `error` set when the file cannot be decoded.
+std::optional<Loudness> measureLoudness(const QString& file, QString* error = nullptr,
+                                        const std::function<bool()>& stop = {});
+
+// "-14,2" (one decimal, a comma, as the window shows lengths); "-inf" for silence.
+// `sign` writes "+" before positive figures.
+QString loudnessFigure(double value, bool sign = false);
+
+} // namespace tarvo

@@ -1,0 +1,105 @@
+#include "jobs/common/mp3_form.h"
+#include "jobs/engine/made_summary.h"
+#include "services/loudness.h"
+#include "support/media_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+using namespace tarvo;
+
+class TestLoudness : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // A mono MP3 in the common form of the sound `source` (an ffmpeg lavfi source).
+    QString mp3Of(const QString& name, const QString& source)
+    {
+        const QString path = m_dir.filePath(name);
+        test::ffmpeg({"-f", "lavfi", "-i", source, "-t", "6", "-ar", "44100", "-ac", "1", "-b:a",
+                      "192k", path});
+        return path;
+    }
+
+private slots:
+    // BS.1770: a 1 kHz sine at 0 dBFS in one channel reads -3.01 LUFS; so 0.1 of full scale
+    // reads -23.0. A full-scale square wave overshoots between its samples once encoded;
+    // quiet noise raised 30 dB by mp3gain (clipping not prevented, as the jobs level) peaks
+    // above full scale: both are flagged.
+    void measures_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("gain"); // mp3gain's -d, or empty for none
+        QTest::addColumn<double>("lufs");  // expected, within 0.5 LU; NAN: not compared
+        QTest::addColumn<bool>("mayClip");
+        QTest::newRow("-20 dBFS sine") << "aevalsrc=0.1*sin(2*PI*1000*t):s=44100"
+                                       << "" << -23.0 << false;
+        QTest::newRow("-10 dBFS sine") << "aevalsrc=0.316228*sin(2*PI*1000*t):s=44100"
+                                       << "" << -13.0 << false;
+        QTest::newRow("full-scale square")
+            << "aevalsrc=if(lt(mod(t*220\\,1)\\,0.5)\\,0.98\\,-0.98):s=44100"
+            << "" << double(NAN) << true;
+        QTest::newRow("quiet noise raised by mp3gain") << "anoisesrc=c=pink:a=0.05:r=44100"
+                                                       << "6" << double(NAN) << true;
+    }
+    void measures()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, gain);
+        QFETCH(double, lufs);
+        QFETCH(bool, mayClip);
+        const QString file = mp3Of(QString("%1.mp3").arg(QTest::currentDataTag()), source);
+        if (!gain.isEmpty()) {
+            const ToolStep level = levelStep(file, gain);
+            QCOMPARE(QProcess::execute("mp3gain", level.arguments), 0);
+        }
+        QString error;
+        const std::optional<Loudness> loudness = measureLoudness(file, &error);
+        QVERIFY2(loudness, qPrintable(error));
+        if (!std::isnan(lufs))
+            QVERIFY2(std::abs(loudness->integrated - lufs) <= 0.5,
+                     qPrintable(QString::number(loudness->integrated)));
+        QCOMPARE(loudness->truePeak > TruePeakLimit, mayClip);
+
+        JobReport report;
+        report.files = {file};
+        report.outputs = {{file, 6, {}, loudness}};
+        QCOMPARE(loudnessLines(report).first().contains("возможны искажения: пик +"), mayClip);
+    }
+
+    // Silence has no loudness: it reads -inf, not a number that looks measured.
+    void silenceAndUnreadableFiles()
+    {
+        const QString silence = mp3Of("silence.mp3", "anullsrc=r=44100:cl=mono");
+        const std::optional<Loudness> quiet = measureLoudness(silence);
+        QVERIFY(quiet);
+        QCOMPARE(loudnessFigure(quiet->integrated), QStringLiteral("-inf"));
+
+        const QString text = m_dir.filePath("notes.mp3");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not sound at all\n") > 0);
+        file.close();
+        for (const QString& path : {text, m_dir.filePath("missing.mp3")}) {
+            QString error;
+            QVERIFY(!measureLoudness(path, &error));
+            QVERIFY2(!error.isEmpty(), qPrintable(path));
+        }
+    }
+
+    // A stop asked for ends the measurement at once, with no figures and no error.
+    void stops()
+    {
+        const QString file = mp3Of("long.mp3", "sine=frequency=440:sample_rate=44100");
+        QString error;
+        QVERIFY(!measureLoudness(file, &error, [] { return true; }));
+        QVERIFY(error.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoudness)
+#include "tst_loudness.moc"

@@ -87,7 +87,11 @@ void TForm1::showRotationSummary()
     const RotationTotals totals =
         rotationTotals(m_lists.MixedList, m_lists.TypesList,
                        [this](const QString& path) { return m_lengths->seconds(path); });
-    RotationSummary->setText(rotationSummaryText(totals));
+    // Against the plan as shown, so the user sees it before building and can change the step.
+    const MusicCoverage coverage =
+        musicCoverage(m_lists.MusicList, m_lists.MixedList, m_lists.TypesList);
+    RotationSummary->setText(rotationSummaryText(totals, coverage));
+    RotationSummary->setToolTip(leftOutHint(coverage));
 }
 
 void TForm1::Lister_MusicLoad()

@@ -13,6 +13,7 @@ void TForm1::runCommand(int (*command)(TrackRows&, int, const Mirrors&))
     TrackRows rows = fileListRows();
     const int selected = command(rows, selectedRow(), activeMirrors());
     setFileListRows(rows, selected);
+    showRotationSummary();
 }
 
 void TForm1::setAllChecks(bool checked)

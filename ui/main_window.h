@@ -66,7 +66,9 @@ public:
     QString statusText() const;
 
     // While a job runs, everything that would start another job or change the lists is
-    // disabled and "Отмена" shows beside the progress bar.
+    // disabled and "Отмена" shows beside the progress bar. Afterwards the window's caption
+    // comes back (the converter shows its file there) and the controls that do not apply
+    // stay disabled.
     void setJobRunning(bool running);
     bool isJobRunning() const { return m_jobRunning; }
 
@@ -273,6 +275,9 @@ private:
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
+    // "Имя файла (zip)" without an archive, the picture interval and turn for MP3.
+    void applyControlRules();
+
     // Checks the request by its job's rules, then runs it off the window's thread with
     // the inputs locked; a refusal is shown instead.
     void startJob(const QString& command, const JobRequest& request);
@@ -288,6 +293,7 @@ private:
     MediaLengths* m_lengths = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
+    QString m_caption; // the window's caption while a job may show its file instead
     QRandomGenerator m_random;
     QLabel* m_statusLabel = nullptr;
     QWidget* m_progressRow = nullptr;

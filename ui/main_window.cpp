@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -139,6 +140,9 @@ void TForm1::connectHandlers()
     connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);
     connect(NOTZIPCheckBox, &QCheckBox::toggled, this, &TForm1::applyControlRules);
     connect(ConvertType, &QComboBox::currentIndexChanged, this, &TForm1::applyControlRules);
+    // The window's only shortcut. A focused line edit takes Ctrl+Z for its own undo first.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+            &TForm1::undoTabSwitch);
     connect(BtnConvert, &QPushButton::clicked, this, &TForm1::BtnConvertClick);
     connect(BtnConvert4, &QPushButton::clicked, this, &TForm1::BtnConvert1Click);
     connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);

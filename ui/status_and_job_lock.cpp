@@ -48,6 +48,7 @@ void TForm1::setJobRunning(bool running)
 {
     // The converter puts the file it works on into the title; the caption comes back after.
     if (running && !m_jobRunning) {
+        forgetClearedLists();
         m_caption = windowTitle();
     } else if (!running && m_jobRunning) {
         setWindowTitle(m_caption);

@@ -18,12 +18,14 @@ void TForm1::runCommand(int (*command)(TrackRows&, int, const Mirrors&))
 
 void TForm1::setAllChecks(bool checked)
 {
+    forgetClearedLists();
     for (int row = 0; row < FileList->count(); ++row)
         FileList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TForm1::ItemShuffle()
 {
+    forgetClearedLists();
     QStringList& list = activeList();
     if (list.isEmpty())
         return;
@@ -33,6 +35,7 @@ void TForm1::ItemShuffle()
 
 bool TForm1::FilesLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.JoinMList.append(files);
     return !files.isEmpty();
@@ -118,6 +121,7 @@ bool TForm1::FileListKeyDown(int key)
 
 bool TForm1::Jingle_MusicLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.JingleList.append(files);
     return !files.isEmpty();

@@ -34,4 +34,11 @@ void PathLists::clear()
     JingleList.clear();
 }
 
+bool PathLists::isEmpty() const
+{
+    return JoinMList.isEmpty() && MusicList.isEmpty() && RolicList.isEmpty() &&
+           MixedList.isEmpty() && TypesList.isEmpty() && MixedSources.isEmpty() &&
+           JingleList.isEmpty();
+}
+
 } // namespace tarvo

@@ -23,6 +23,8 @@ struct PathLists {
     QStringList JingleList;  // "Джингл"
 
     void clear();
+    bool isEmpty() const;
+    bool operator==(const PathLists&) const = default;
 };
 
 } // namespace tarvo

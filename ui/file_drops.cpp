@@ -34,6 +34,7 @@ bool TForm1::FileListDragDrop(QDropEvent* event)
 
 void TForm1::addFilesFromOutside(const QStringList& paths, bool commercials)
 {
+    forgetClearedLists();
     const InputFiles input = expandInputPaths(paths, QDir::currentPath());
     const int count = int(input.files.size());
     QString said;

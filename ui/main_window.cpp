@@ -6,6 +6,8 @@
 #include "ui/help_window.h"
 #include "ui/icons.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -82,6 +85,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                 m_jobLocked.append(button);
 
     connectHandlers();
+    applyControlRules();
     PageControl1->setCurrentIndex(0);
     ToolPanel->setCurrentWidget(Glue);
 
@@ -134,6 +138,11 @@ void TForm1::connectHandlers()
     connect(RadioButtonIsRolic, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
     connect(RadioButton2, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
     connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);
+    connect(NOTZIPCheckBox, &QCheckBox::toggled, this, &TForm1::applyControlRules);
+    connect(ConvertType, &QComboBox::currentIndexChanged, this, &TForm1::applyControlRules);
+    // The window's only shortcut. A focused line edit takes Ctrl+Z for its own undo first.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+            &TForm1::undoTabSwitch);
     connect(BtnConvert, &QPushButton::clicked, this, &TForm1::BtnConvertClick);
     connect(BtnConvert4, &QPushButton::clicked, this, &TForm1::BtnConvert1Click);
     connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);

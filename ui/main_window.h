@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -66,7 +67,9 @@ public:
     QString statusText() const;
 
     // While a job runs, everything that would start another job or change the lists is
-    // disabled and "Отмена" shows beside the progress bar.
+    // disabled and "Отмена" shows beside the progress bar. Afterwards the window's caption
+    // comes back (the converter shows its file there) and the controls that do not apply
+    // stay disabled.
     void setJobRunning(bool running);
     bool isJobRunning() const { return m_jobRunning; }
 
@@ -96,6 +99,9 @@ public:
     // not a usable number.
     bool rebuildRotationPlan();
     void ItemClear();
+    // Ctrl+Z: the lists the last tab switch emptied come back, on the tab they belong to and
+    // while no list has changed since; otherwise nothing happens.
+    void undoTabSwitch();
     QString FileListShowHint() const;
     // Selected row of FileList, -1 for none.
     int selectedRow() const;
@@ -273,6 +279,20 @@ private:
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
 
+    // The lists a tab switch emptied, with the rows as they were shown.
+    struct ClearedLists {
+        int tab = -1;
+        PathLists lists;
+        TrackRows rows;
+        int selected = -1;
+    };
+    void clearAllLists();
+    void keepClearedLists(ClearedLists cleared);
+    // Any change of a list ends the chance to bring back what a tab switch emptied.
+    void forgetClearedLists();
+    // "Имя файла (zip)" without an archive, the picture interval and turn for MP3.
+    void applyControlRules();
+
     // Checks the request by its job's rules, then runs it off the window's thread with
     // the inputs locked; a refusal is shown instead.
     void startJob(const QString& command, const JobRequest& request);
@@ -289,6 +309,9 @@ private:
     MediaLengths* m_lengths = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
+    int m_listsTab = 0; // the tab whose lists m_lists holds
+    std::optional<ClearedLists> m_cleared;
+    QString m_caption; // the window's caption while a job may show its file instead
     QRandomGenerator m_random;
     QLabel* m_statusLabel = nullptr;
     QWidget* m_progressRow = nullptr;

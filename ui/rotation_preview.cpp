@@ -22,6 +22,7 @@ namespace tarvo
 // and the plan is rebuilt from what is left.
 void TForm1::deletePlanEntry()
 {
+    forgetClearedLists();
     const int row = selectedRow();
     if (row < 0 || row >= m_lists.MixedSources.size() || row >= m_lists.TypesList.size())
         return;
@@ -87,11 +88,16 @@ void TForm1::showRotationSummary()
     const RotationTotals totals =
         rotationTotals(m_lists.MixedList, m_lists.TypesList,
                        [this](const QString& path) { return m_lengths->seconds(path); });
-    RotationSummary->setText(rotationSummaryText(totals));
+    // Against the plan as shown, so the user sees it before building and can change the step.
+    const MusicCoverage coverage =
+        musicCoverage(m_lists.MusicList, m_lists.MixedList, m_lists.TypesList);
+    RotationSummary->setText(rotationSummaryText(totals, coverage));
+    RotationSummary->setToolTip(leftOutHint(coverage));
 }
 
 void TForm1::Lister_MusicLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.MusicList.append(files);
     m_lengths->request(files);
@@ -99,6 +105,7 @@ void TForm1::Lister_MusicLoad()
 
 void TForm1::Lister_RolicLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.RolicList.append(files);
     m_lengths->request(files);
@@ -106,16 +113,19 @@ void TForm1::Lister_RolicLoad()
 
 void TForm1::Lister_ClearMusics()
 {
+    forgetClearedLists();
     m_lists.MusicList.clear();
 }
 
 void TForm1::Lister_ClearRolics()
 {
+    forgetClearedLists();
     m_lists.RolicList.clear();
 }
 
 bool TForm1::rebuildRotationPlan()
 {
+    forgetClearedLists();
     bool usable = false;
     const int step = StepEdit->text().toInt(&usable);
     RotationPlan plan;
@@ -163,6 +173,10 @@ void TForm1::BtnLoad16Click()
 
 void TForm1::StepEditEditingDone()
 {
+    // The box also finishes editing when a tab switch hides it; the lists by then belong to
+    // the new tab (or are about to be kept for Ctrl+Z with the preview's edits).
+    if (PageControl1->currentIndex() != RotationTab)
+        return;
     rebuildRotationPlan();
 }
 

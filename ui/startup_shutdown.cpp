@@ -45,8 +45,15 @@ void TForm1::FormCreate()
     auto* lookup = new VersionLookup(this);
     connect(lookup, &VersionLookup::finished, this, [this, lookup, version](const QString& answer) {
         lookup->deleteLater();
-        setWindowTitle(captionAfterVersionCheck(windowTitle(), trimControls(answer), version,
-                                                QString::fromUtf8(build::DownloadPage)));
+        // During a job the title may show the converter's file; the caption waits for its end.
+        const auto updated = [&](const QString& caption) {
+            return captionAfterVersionCheck(caption, trimControls(answer), version,
+                                            QString::fromUtf8(build::DownloadPage));
+        };
+        if (m_jobRunning)
+            m_caption = updated(m_caption);
+        else
+            setWindowTitle(updated(windowTitle()));
     });
     lookup->start(url);
 }

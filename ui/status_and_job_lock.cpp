@@ -46,9 +46,18 @@ QString TForm1::statusText() const
 
 void TForm1::setJobRunning(bool running)
 {
+    // The converter puts the file it works on into the title; the caption comes back after.
+    if (running && !m_jobRunning) {
+        forgetClearedLists();
+        m_caption = windowTitle();
+    } else if (!running && m_jobRunning) {
+        setWindowTitle(m_caption);
+    }
     m_jobRunning = running;
     for (QWidget* widget : m_jobLocked)
         widget->setEnabled(!running);
+    if (!running)
+        applyControlRules();
     // Ctrl+Tab switches tabs past a disabled tab bar; only enabled tabs take it.
     for (int tab = 0; tab < PageControl1->count(); ++tab)
         PageControl1->setTabEnabled(tab, !running || tab == PageControl1->currentIndex());

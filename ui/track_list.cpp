@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <utility>
 
 namespace tarvo
 {
@@ -18,7 +19,10 @@ void TForm1::PageControl1Change(int index)
     QWidget* const pages[] = {Glue, Mixer, Page1, Convertor, Convertor};
     if (index >= 0 && index < int(std::size(pages)))
         ToolPanel->setCurrentWidget(pages[index]);
-    ItemClear();
+    // Every list is emptied, as before; what was there is kept for Ctrl+Z.
+    ClearedLists cleared{std::exchange(m_listsTab, index), m_lists, fileListRows(), selectedRow()};
+    clearAllLists();
+    keepClearedLists(std::move(cleared));
 }
 
 QStringList& TForm1::activeList()
@@ -63,6 +67,7 @@ TrackRows TForm1::fileListRows() const
 
 void TForm1::setFileListRows(const TrackRows& rows, int selected)
 {
+    forgetClearedLists();
     FileList->setUpdatesEnabled(false);
     // Ten thousand rows refill at once: one insertion for all rows, and their texts and
     // marks set without a signal each; the view lays them out afresh afterwards.
@@ -111,6 +116,12 @@ void TForm1::Lister_Repaint(const QStringList& paths)
 }
 
 void TForm1::ItemClear()
+{
+    forgetClearedLists();
+    clearAllLists();
+}
+
+void TForm1::clearAllLists()
 {
     FileList->clear();
     m_lists.clear();

@@ -13,16 +13,19 @@ void TForm1::runCommand(int (*command)(TrackRows&, int, const Mirrors&))
     TrackRows rows = fileListRows();
     const int selected = command(rows, selectedRow(), activeMirrors());
     setFileListRows(rows, selected);
+    showRotationSummary();
 }
 
 void TForm1::setAllChecks(bool checked)
 {
+    forgetClearedLists();
     for (int row = 0; row < FileList->count(); ++row)
         FileList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TForm1::ItemShuffle()
 {
+    forgetClearedLists();
     QStringList& list = activeList();
     if (list.isEmpty())
         return;
@@ -32,6 +35,7 @@ void TForm1::ItemShuffle()
 
 bool TForm1::FilesLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.JoinMList.append(files);
     return !files.isEmpty();
@@ -117,6 +121,7 @@ bool TForm1::FileListKeyDown(int key)
 
 bool TForm1::Jingle_MusicLoad()
 {
+    forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.JingleList.append(files);
     return !files.isEmpty();

@@ -2,6 +2,7 @@
 
 #include "tracklist/path_lists.h"
 
+#include <QHash>
 #include <QSet>
 #include <QtGlobal>
 
@@ -33,6 +34,31 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
     return totals;
 }
 
+MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
+                            const QStringList& types)
+{
+    QHash<QString, qsizetype> plays;
+    for (qsizetype entry = 0; entry < paths.size(); ++entry)
+        if (entry >= types.size() || types.at(entry) != QLatin1String("R"))
+            ++plays[paths.at(entry)];
+    QHash<QString, qsizetype> listed;
+    for (const QString& path : music)
+        ++listed[path];
+    // The k-th entry of a file (k from 1) is left out when the file plays fewer than k
+    // times, and repeated when it plays at least listed + k times.
+    MusicCoverage coverage;
+    QHash<QString, qsizetype> seen;
+    for (const QString& path : music) {
+        const qsizetype k = ++seen[path];
+        const qsizetype played = plays.value(path);
+        if (played < k)
+            coverage.leftOut.append(path);
+        else if (played >= listed.value(path) + k)
+            coverage.repeated.append(path);
+    }
+    return coverage;
+}
+
 QString entryLengthText(std::optional<double> seconds)
 {
     if (!seconds)
@@ -42,7 +68,7 @@ QString entryLengthText(std::optional<double> seconds)
     return playTimeText(*seconds);
 }
 
-QString rotationSummaryText(const RotationTotals& totals)
+QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage)
 {
     QString time;
     if (totals.measuring > 0)
@@ -51,10 +77,13 @@ QString rotationSummaryText(const RotationTotals& totals)
         time = QStringLiteral("не менее ") + playTimeText(totals.seconds);
     else
         time = playTimeText(totals.seconds);
-    QString text = QStringLiteral("Музыка: %1, ролики: %2, время звучания: %3")
-                       .arg(totals.music)
-                       .arg(totals.commercials)
-                       .arg(time);
+    QString text =
+        QStringLiteral("Музыка: %1, ролики: %2, ").arg(totals.music).arg(totals.commercials);
+    if (!coverage.leftOut.isEmpty())
+        text += QStringLiteral("не войдут: %1 треков, ").arg(coverage.leftOut.size());
+    if (!coverage.repeated.isEmpty())
+        text += QStringLiteral("повторятся: %1 треков, ").arg(coverage.repeated.size());
+    text += QStringLiteral("время звучания: ") + time;
     if (!totals.unreadable.isEmpty()) {
         // A long list of names would push the line past the window's edge.
         constexpr int Shown = 5;
@@ -64,6 +93,18 @@ QString rotationSummaryText(const RotationTotals& totals)
             text += QStringLiteral(" и ещё %1").arg(totals.unreadable.size() - Shown);
     }
     return text;
+}
+
+QString leftOutHint(const MusicCoverage& coverage)
+{
+    // A hint taller than the screen shows nothing useful.
+    constexpr int Named = 30;
+    QStringList lines;
+    for (const QString& path : coverage.leftOut.mid(0, Named))
+        lines << fileNamePart(path);
+    if (coverage.leftOut.size() > Named)
+        lines << QStringLiteral("и ещё %1").arg(coverage.leftOut.size() - Named);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace tarvo

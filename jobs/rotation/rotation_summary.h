@@ -30,7 +30,23 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
 // be read, "…" while it is being measured.
 QString entryLengthText(std::optional<double> seconds);
 
-// The line under the preview, e.g. "Музыка: 7, ролики: 3, время звучания: 25:41".
-QString rotationSummaryText(const RotationTotals& totals);
+// How the plan's music stands against the music list: the list entries it leaves out and
+// the ones it plays more than once. A file's plays are shared out over its entries, so a
+// file listed twice and played once has one entry left out.
+struct MusicCoverage {
+    QStringList leftOut;  // paths, one per entry left out
+    QStringList repeated; // paths, one per entry played more than once
+};
+
+// Over the plan as it stands (edits of the preview included); only "M" entries are plays.
+MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
+                            const QStringList& types);
+
+// The line under the preview, e.g. "Музыка: 7, ролики: 3, время звучания: 25:41", with
+// "не войдут: N треков" and "повторятся: N треков" after the counts when that happens.
+QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage = {});
+
+// The hint of that line: the names of the tracks left out, one per line; empty when none.
+QString leftOutHint(const MusicCoverage& coverage);
 
 } // namespace tarvo

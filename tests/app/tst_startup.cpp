@@ -79,8 +79,16 @@ private slots:
         QVERIFY(!QFileInfo::exists(tempFolder));
     }
 
+    void newVersionCaption_data()
+    {
+        QTest::addColumn<bool>("duringJob");
+        QTest::newRow("idle") << false;
+        QTest::newRow("while the converter shows its file") << true;
+    }
+    // The answer may come while a job runs: the new caption shows once the job is over.
     void newVersionCaption()
     {
+        QFETCH(bool, duringJob);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         connect(&server, &QTcpServer::newConnection, &server, [&server] {
@@ -100,6 +108,13 @@ private slots:
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
         window.FormCreate();
+        if (duringJob) {
+            window.setJobRunning(true);
+            window.setWindowTitle("/in/song.wav");
+            QTRY_VERIFY(window.findChild<VersionLookup*>() == nullptr);
+            QCOMPARE(window.windowTitle(), QString("/in/song.wav"));
+            window.setJobRunning(false);
+        }
         QTRY_VERIFY(window.windowTitle().startsWith("Доступна новая версия на сайте: http"));
         QVERIFY(window.windowTitle().endsWith("/download-tarvo-tool/     Текущая версия: 1.8.2"));
         window.FormClose();

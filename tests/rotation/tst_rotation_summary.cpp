@@ -1,9 +1,33 @@
+#include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_summary.h"
 
 #include <QHash>
 #include <QTest>
 
 using namespace tarvo;
+
+namespace
+{
+
+// "/in/M1.mp3" ... "/in/Mn.mp3".
+QStringList named(const QString& prefix, int count)
+{
+    QStringList list;
+    for (int index = 1; index <= count; ++index)
+        list << QStringLiteral("/in/%1%2.mp3").arg(prefix).arg(index);
+    return list;
+}
+
+// {"M1", "M2"} for those paths.
+QStringList names(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << path.mid(4).chopped(4);
+    return shown;
+}
+
+} // namespace
 
 class TestRotationSummary : public QObject
 {
@@ -13,6 +37,10 @@ private slots:
     void playTime();
     void summaryLine_data();
     void summaryLine();
+    void coverageOfTheRule_data();
+    void coverageOfTheRule();
+    void coverageOfAnEditedPlan_data();
+    void coverageOfAnEditedPlan();
 };
 
 void TestRotationSummary::playTime_data()
@@ -83,6 +111,122 @@ void TestRotationSummary::summaryLine()
             return lengths.value(path);
         });
     QCOMPARE(rotationSummaryText(totals), line);
+}
+
+// What the interleaving rule leaves out or repeats, with music M1..Mm and commercials R1..Rr.
+void TestRotationSummary::coverageOfTheRule_data()
+{
+    QTest::addColumn<int>("music");
+    QTest::addColumn<int>("rolics");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("primaryRolic");
+    QTest::addColumn<QStringList>("leftOut");
+    QTest::addColumn<QStringList>("repeated");
+    const QStringList none;
+
+    QTest::newRow("music-led, start R") << 7 << 2 << 3 << true << none << none;
+    QTest::newRow("music-led, start M") << 7 << 2 << 3 << false << none << none;
+    QTest::newRow("first commercial dropped") << 6 << 2 << 3 << false << none << none;
+    QTest::newRow("rolic-led, start R, music fits") << 4 << 3 << 2 << true << none << none;
+    QTest::newRow("rolic-led, start M: two repeat")
+        << 4 << 3 << 2 << false << none << QStringList{"M1", "M2"};
+    QTest::newRow("rolic-led, start R: the last track left out")
+        << 6 << 2 << 5 << true << QStringList{"M6"} << none;
+    QTest::newRow("rolic-led, start R: the tail left out")
+        << 5 << 3 << 2 << true << QStringList{"M5"} << none;
+    QTest::newRow("one commercial, N > m, start R: no music at all")
+        << 3 << 1 << 5 << true << QStringList{"M1", "M2", "M3"} << none;
+    QTest::newRow("one commercial, N > m, start M: cycled")
+        << 2 << 1 << 5 << false << none << QStringList{"M1", "M2"};
+    QTest::newRow("only music") << 3 << 0 << 2 << true << none << none;
+    QTest::newRow("only commercials") << 0 << 3 << 1 << false << none << none;
+}
+
+void TestRotationSummary::coverageOfTheRule()
+{
+    QFETCH(int, music);
+    QFETCH(int, rolics);
+    QFETCH(int, step);
+    QFETCH(bool, primaryRolic);
+    const QStringList musicList = named("M", music);
+    RotationPlan plan;
+    QVERIFY(buildRotationPlan(musicList, named("R", rolics), primaryRolic, step, plan));
+    const MusicCoverage coverage = musicCoverage(musicList, plan.paths, plan.types);
+    QTEST(names(coverage.leftOut), "leftOut");
+    QTEST(names(coverage.repeated), "repeated");
+}
+
+// The plan as the preview holds it, written as "M:a R:x ..." over the music list "a b ...";
+// every file plays a minute.
+void TestRotationSummary::coverageOfAnEditedPlan_data()
+{
+    QTest::addColumn<QString>("music");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QStringList>("leftOut");
+    QTest::addColumn<QStringList>("repeated");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("hint");
+    const QStringList none;
+
+    QTest::newRow("every track once")
+        << "a b"
+        << "R:x M:a M:b" << none << none << "Музыка: 2, ролики: 1, время звучания: 3:00"
+        << "";
+    QTest::newRow("one deleted, one copied")
+        << "a b c"
+        << "M:a R:x M:b M:a" << QStringList{"c"} << QStringList{"a"}
+        << "Музыка: 3, ролики: 1, не войдут: 1 треков, повторятся: 1 треков, время звучания: 4:00"
+        << "c.mp3";
+    QTest::newRow("listed twice, played once")
+        << "a b a"
+        << "M:a M:b" << QStringList{"a"} << none
+        << "Музыка: 2, ролики: 0, не войдут: 1 треков, время звучания: 2:00"
+        << "a.mp3";
+    QTest::newRow("listed twice, played three times")
+        << "a a"
+        << "M:a M:a M:a" << none << QStringList{"a"}
+        << "Музыка: 3, ролики: 0, повторятся: 1 треков, время звучания: 3:00"
+        << "";
+    QTest::newRow("a commercial of the same file is no play")
+        << "a b c"
+        << "R:a M:b R:c" << QStringList{"a", "c"} << none
+        << "Музыка: 1, ролики: 2, не войдут: 2 треков, время звучания: 3:00"
+        << "a.mp3\nc.mp3";
+
+    QStringList many;
+    QStringList hinted;
+    for (int index = 1; index <= 32; ++index) {
+        many << QStringLiteral("t%1").arg(index);
+        if (index <= 30)
+            hinted << many.last() + ".mp3";
+    }
+    QTest::newRow("many left out, the hint names thirty")
+        << many.join(' ') << "R:x" << many << none
+        << "Музыка: 0, ролики: 1, не войдут: 32 треков, время звучания: 1:00"
+        << hinted.join('\n') + "\nи ещё 2";
+}
+
+void TestRotationSummary::coverageOfAnEditedPlan()
+{
+    QFETCH(QString, music);
+    QFETCH(QString, plan);
+    QStringList musicList;
+    for (const QString& name : music.split(' ', Qt::SkipEmptyParts))
+        musicList << "/in/" + name + ".mp3";
+    QStringList paths;
+    QStringList types;
+    for (const QString& entry : plan.split(' ', Qt::SkipEmptyParts)) {
+        types << entry.section(':', 0, 0);
+        paths << "/in/" + entry.section(':', 1) + ".mp3";
+    }
+
+    const MusicCoverage coverage = musicCoverage(musicList, paths, types);
+    QTEST(names(coverage.leftOut), "leftOut");
+    QTEST(names(coverage.repeated), "repeated");
+    const RotationTotals totals =
+        rotationTotals(paths, types, [](const QString&) -> std::optional<double> { return 60.0; });
+    QTEST(rotationSummaryText(totals, coverage), "line");
+    QTEST(leftOutHint(coverage), "hint");
 }
 
 QTEST_GUILESS_MAIN(TestRotationSummary)

@@ -160,6 +160,7 @@ void TestMainWindow::keyFilters()
     QFETCH(QString, typed);
     QFETCH(QString, result);
     WindowFixture f;
+    f.window.ConvertType->setCurrentIndex(1); // the converter's interval applies to MP4 only
     auto* line = f.window.findChild<QLineEdit*>(edit);
     line->clear();
     typeText(line, typed);

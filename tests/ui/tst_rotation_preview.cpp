@@ -34,6 +34,7 @@ class TestRotationPreview : public QObject
 private slots:
     void lengthsAndTotal();
     void windowTurnsWhileManyAreMeasured();
+    void summaryTellsWhatThePlanLeavesOut();
 };
 
 void TestRotationPreview::lengthsAndTotal()
@@ -127,6 +128,39 @@ void TestRotationPreview::windowTurnsWhileManyAreMeasured()
         QCOMPARE(f.window.previewRow(row).length, QString("0:01"));
     QCOMPARE(f.window.RotationSummary->text(),
              QString("Музыка: 200, ролики: 0, время звучания: 3:20"));
+}
+
+// The line under the preview says which tracks the plan leaves out or repeats, and follows
+// the step, the start choice and deletions in the preview.
+void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
+{
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    const auto summary = [&f] { return f.window.RotationSummary->text(); };
+    f.dialogs.fileAnswers.append(
+        paths("/m", {"M1.mp3", "M2.mp3", "M3.mp3", "M4.mp3", "M5.mp3", "M6.mp3"}));
+    f.window.BtnLoad12->click();
+    f.dialogs.fileAnswers.append(paths("/r", {"R1.mp3", "R2.mp3"}));
+    f.window.BtnLoad14->click();
+    QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 M2.mp3 M3.mp3 M4.mp3 M5.mp3 R2.mp3"));
+    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, не войдут: 1 треков, время звучания: "),
+             qPrintable(summary()));
+    QCOMPARE(f.window.RotationSummary->toolTip(), QString("M6.mp3"));
+
+    f.select(1); // the first track goes from the list; the sixth then fits
+    QTest::keyClick(f.window.FileList, Qt::Key_Delete);
+    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, время звучания: "), qPrintable(summary()));
+    QCOMPARE(f.window.RotationSummary->toolTip(), QString());
+
+    f.window.StepEdit->setText("2");
+    emit f.window.StepEdit->editingFinished();
+    f.dialogs.fileAnswers.append(paths("/r", {"R3.mp3"}));
+    f.window.BtnLoad14->click();
+    f.window.RadioButton2->click();
+    QCOMPARE(f.rows(), QString("M2.mp3 M3.mp3 R1.mp3 M4.mp3 M5.mp3 R2.mp3 M6.mp3 M2.mp3 R3.mp3"));
+    QVERIFY2(summary().startsWith("Музыка: 6, ролики: 3, повторятся: 1 треков, время звучания: "),
+             qPrintable(summary()));
+    QCOMPARE(f.window.RotationSummary->toolTip(), QString());
 }
 
 QTEST_MAIN(TestRotationPreview)

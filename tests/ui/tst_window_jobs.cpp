@@ -4,9 +4,11 @@
 #include "ui/desktop_notice.h"
 #include "ui/main_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -334,7 +336,8 @@ private slots:
         QVERIFY(w.journal().endsWith(picture + "\n" + video + "\n\n"));
     }
 
-    // The converter ends with its own "Готово!" and the caption on the file it worked on.
+    // The converter ends with its own "Готово!"; the title, which showed the file it worked
+    // on, has its caption back.
     void converterFromTheWindow()
     {
         JobWindow w;
@@ -347,9 +350,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
 
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
-        QCOMPARE(w.window.windowTitle(), song);
+        QCOMPARE(w.window.windowTitle(), QString("Обработка файлов mp3"));
         QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
         QVERIFY(w.journal().startsWith("===========[Конвертор]==== "));
+    }
+
+    void controlRulesAndCaption_data()
+    {
+        QTest::addColumn<bool>("loose");      // "Выгрузить без сжатия"
+        QTest::addColumn<int>("type");        // "Выходной формат": 0 MP3, 1 MP4
+        QTest::addColumn<QString>("convert"); // what the converter runs on first, if anything
+        QTest::addColumn<bool>("zipName");
+        QTest::addColumn<bool>("pictures"); // the converter's picture interval and turn
+        QTest::newRow("archive, MP3") << false << 0 << "" << true << false;
+        QTest::newRow("loose files, MP4") << true << 1 << "" << false << true;
+        QTest::newRow("after converting to MP3") << true << 0 << "song.wav" << false << false;
+        QTest::newRow("after converting a picture to MP4")
+            << false << 1 << "photo.png" << true << true;
+    }
+    // Controls that do not apply are disabled, and stay so after the job lock; the title
+    // that showed the converter's file gets the window's caption back.
+    void controlRulesAndCaption()
+    {
+        QFETCH(bool, loose);
+        QFETCH(int, type);
+        QFETCH(QString, convert);
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(4);
+        // Each the other way first, so the rules follow a change both ways.
+        w.window.NOTZIPCheckBox->setChecked(!loose);
+        w.window.NOTZIPCheckBox->setChecked(loose);
+        w.window.ConvertType->setCurrentIndex(1 - type);
+        w.window.ConvertType->setCurrentIndex(type);
+        const QString caption = w.window.windowTitle();
+        QStringList titles;
+        connect(&w.window, &QWidget::windowTitleChanged,
+                [&titles](const QString& title) { titles << title; });
+
+        if (!convert.isEmpty()) {
+            const QString source = convert.endsWith(".png")
+                                       ? test::makePicture(w.root.filePath(convert))
+                                       : test::makeTone(w.root.filePath(convert), 1, 44100, 1);
+            w.load({source});
+            w.window.LabeledDirectoryConvert->setText(w.out());
+            w.window.BtnConvertStart->click();
+            QVERIFY(w.window.isJobRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 60000);
+            QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
+            QVERIFY2(titles.size() > 1 && titles.first() != caption, qPrintable(titles.join('|')));
+        }
+        QCOMPARE(w.window.windowTitle(), caption);
+        QTEST(w.window.LabeledExportZIPfile->isEnabled(), "zipName");
+        QTEST(w.window.TimeFrameImageConvertor->isEnabled(), "pictures");
+        QTEST(w.window.RotateSelectorConvertor->isEnabled(), "pictures");
+        QTEST(w.window.Label3->isEnabled(), "pictures"); // captions go grey with their controls
     }
 
     void noticeWhileTheUserIsElsewhere_data()

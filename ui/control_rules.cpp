@@ -1,0 +1,37 @@
+// Controls that do not apply to the chosen settings are disabled, with their captions.
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tarvo
+{
+
+namespace
+{
+
+void setApplicable(QWidget* control, bool applicable)
+{
+    control->setEnabled(applicable);
+    if (QWidget* column = control->parentWidget())
+        for (QLabel* label : column->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == control)
+                label->setEnabled(applicable);
+}
+
+} // namespace
+
+// Runs after the job lock too, which would otherwise leave these enabled for nothing.
+void TForm1::applyControlRules()
+{
+    // Loose files need no archive name.
+    setApplicable(LabeledExportZIPfile, !NOTZIPCheckBox->isChecked());
+    // An MP3 has no pictures and nothing to turn.
+    const bool video = ConvertType->currentIndex() != 0;
+    setApplicable(TimeFrameImageConvertor, video);
+    setApplicable(RotateSelectorConvertor, video);
+}
+
+} // namespace tarvo

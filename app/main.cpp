@@ -1,3 +1,4 @@
+#include "build_config.h"
 #include "services/session.h"
 #include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
@@ -73,7 +74,7 @@ int main(int argc, char* argv[])
     // Only the name: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("tarvo-tool"));
     // Ties the window to the menu entry, so the desktop shows its name and icon.
-    QApplication::setDesktopFileName(QStringLiteral("tarvo-tool"));
+    QApplication::setDesktopFileName(QString::fromLatin1(tarvo::build::DesktopId));
     QApplication app(argc, argv);
     tarvo::installQtRussian(app);
 

@@ -1,10 +1,30 @@
 # What `cmake --install` puts on the system and how `cpack -G DEB` packs it: the two
-# programs, the menu entry, the icon in the hicolor theme and tarvo-cli's man page.
+# programs, the menu entry and its AppStream data, the icon in the hicolor theme, both man
+# pages, tarvo-cli's bash completion and the package's copyright and changelog. The .deb is
+# meant to pass lintian without errors or warnings (tests/install checks it).
 include(GNUInstallDirs)
 
 install(TARGETS tarvo-tool tarvo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/resources/tarvo-tool.desktop
+# A stripped install (the package's) also drops the compiler's version notes, as dh_strip does.
+if(CMAKE_OBJCOPY)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(program tarvo-tool tarvo-cli)
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${TARVO_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${TARVO_DESKTOP_ID}.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/${TARVO_DESKTOP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${TARVO_DESKTOP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${TARVO_BASH_COMPLETION}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The icon is kept only as SVG; its PNG sizes are rendered at build time so no picture is
 # committed as a binary file.
@@ -31,12 +51,39 @@ endforeach()
 add_custom_target(tarvo-icons ALL DEPENDS ${TARVO_ICON_PNGS})
 install(FILES ${TARVO_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-configure_file(${PROJECT_SOURCE_DIR}/resources/tarvo-cli.1
-               ${CMAKE_CURRENT_BINARY_DIR}/man/tarvo-cli.1 @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man/tarvo-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
 set(TARVO_PACKAGE_MAINTAINER "tarvo-tool <support@tarvo-tool.ru>"
     CACHE STRING "Maintainer field of the .deb")
+
+# The changelog's newest entry names the version being built: a version bump needs its entry.
+file(STRINGS ${PROJECT_SOURCE_DIR}/resources/changelog.in TARVO_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT TARVO_CHANGELOG_TOP MATCHES "^tarvo-tool \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "resources/changelog.in: the first entry is not for ${PROJECT_VERSION} "
+                        "(${TARVO_CHANGELOG_TOP}); add one")
+endif()
+
+# Man pages and the changelog go in gzipped (-9, no name or time stamp), as Debian wants.
+find_program(TARVO_GZIP gzip REQUIRED)
+set(TARVO_GZIPPED)
+function(tarvo_gzipped source name destination)
+    set(plain ${CMAKE_CURRENT_BINARY_DIR}/gzipped/${name})
+    configure_file(${source} ${plain} @ONLY)
+    add_custom_command(OUTPUT ${plain}.gz
+        COMMAND ${TARVO_GZIP} -9nkf ${plain}
+        DEPENDS ${plain}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    set(TARVO_GZIPPED ${TARVO_GZIPPED} ${plain}.gz PARENT_SCOPE)
+    install(FILES ${plain}.gz DESTINATION ${destination})
+endfunction()
+tarvo_gzipped(${PROJECT_SOURCE_DIR}/resources/tarvo-tool.1 tarvo-tool.1
+              ${CMAKE_INSTALL_MANDIR}/man1)
+tarvo_gzipped(${PROJECT_SOURCE_DIR}/resources/tarvo-cli.1 tarvo-cli.1 ${CMAKE_INSTALL_MANDIR}/man1)
+tarvo_gzipped(${PROJECT_SOURCE_DIR}/resources/changelog.in changelog ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(tarvo-gzipped ALL DEPENDS ${TARVO_GZIPPED})
+
+configure_file(${PROJECT_SOURCE_DIR}/resources/copyright.in
+               ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvo-tool)
@@ -44,11 +91,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TARVO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "prepares audio and video for in-store broadcasting")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Joins MP3s with pauses, builds numbered and levelled music/commercial rotations, \
-puts a jingle in front of each commercial, joins clips and pictures into one MP4 and \
-converts files to MP3 or MP4. Russian user interface; tarvo-cli runs the same jobs \
-without a window.")
+# Lines of at most 80 characters; an empty line is a paragraph break.
+set(CPACK_PACKAGE_DESCRIPTION [[
+tarvo-tool gets music, commercials and clips ready for a shop's own radio. It
+joins MP3 files into one with pauses between them; builds a rotation of music
+and commercials as numbered files levelled with mp3gain, in a ZIP archive or a
+folder; puts a jingle in front of each commercial; joins video clips and
+pictures into one MP4; and converts files to MP3 or MP4 in batches. The user's
+files are only read: every result is made in a private temporary folder,
+checked with mediainfo and only then copied into the chosen folder.
+
+The window is in Russian. tarvo-cli runs the same jobs without a window, for
+scripts and scheduled runs.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -1,5 +1,7 @@
 #include "ui/desktop_notice.h"
 
+#include "build_config.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ void DBusDesktopNotice::show(const QString& summary, const QString& body)
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("tarvo-tool")}};
+    const QVariantMap hints{
+        {QStringLiteral("desktop-entry"), QString::fromLatin1(build::DesktopId)}};
     notify << QStringLiteral("tarvo-tool") // application name
            << uint(0)                      // replaces no earlier notice
            << QStringLiteral("tarvo-tool") // icon from the theme

@@ -1,10 +1,15 @@
 #include "ui/icons.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTransform>
+#include <algorithm>
+#include <functional>
+#include <mutex>
 
 namespace tarvo
 {
@@ -40,6 +45,127 @@ QIcon twoSheets()
     return QIcon(canvas);
 }
 
+const QColor Ink(0x44, 0x55, 0x66);
+
+// A picture drawn on a 32×32 grid, at the sizes the buttons ask for.
+QIcon drawn(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap canvas(size, size);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(canvas);
+    }
+    return icon;
+}
+
+// A question mark in a circle: the style's own help picture is a lifebuoy few recognise.
+QIcon questionMark()
+{
+    return drawn([](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x2f, 0x6f, 0xb3));
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(22);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
+    });
+}
+
+// Two crossing arrows, as players show shuffle; the style has only the circular arrows
+// of "reload", which would promise a repeat.
+QIcon crossingArrows()
+{
+    return drawn([](QPainter& painter) {
+        painter.setPen(QPen(Ink, 3, Qt::SolidLine, Qt::FlatCap));
+        painter.setBrush(Qt::NoBrush);
+        for (const auto& [from, to] : {std::pair{9.0, 23.0}, std::pair{23.0, 9.0}}) {
+            QPainterPath line;
+            line.moveTo(3, from);
+            line.cubicTo(15, from, 13, to, 24, to);
+            painter.drawPath(line);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ink);
+        for (const qreal y : {9.0, 23.0})
+            painter.drawPolygon(QPolygonF{{23, y - 5}, {30, y}, {23, y + 5}});
+    });
+}
+
+// An empty dashed frame: a selection holding nothing.
+QIcon emptySelection()
+{
+    return drawn([](QPainter& painter) {
+        painter.setPen(QPen(Ink, 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(5, 5, 22, 22));
+    });
+}
+
+// A picture with a letter in its lower right corner: the three "clear" buttons of the
+// rotation differ by what they clear, "М" музыка and "Р" ролики.
+QIcon withLetter(const QIcon& base, const QString& letter, const QColor& colour)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap canvas = base.pixmap(QSize(size, size));
+        if (canvas.size() != QSize(size, size))
+            canvas = canvas.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        canvas.setDevicePixelRatio(1);
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        const QRectF corner(15, 15, 17, 17);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(colour);
+        painter.drawRoundedRect(corner, 3, 3);
+        QFont font = QApplication::font();
+        font.setBold(true);
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.drawText(corner, Qt::AlignCenter, letter);
+        painter.end();
+        icon.addPixmap(canvas);
+    }
+    return icon;
+}
+
+// Without a desktop session (a bare X server, a kiosk) Qt names no icon theme or only
+// "hicolor", which holds no action pictures; Debian's default theme then stands in, so the
+// buttons show the same pictures as on a desktop. Platforms with no desktop theme at all
+// (offscreen, linuxfb, eglfs) do not even search the system's icon folders.
+void preferInstalledTheme()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString current = QIcon::themeName();
+        if (!current.isEmpty() && current != QLatin1String("hicolor"))
+            return; // the desktop's choice
+        QStringList paths = QIcon::themeSearchPaths();
+        if (std::all_of(paths.cbegin(), paths.cend(),
+                        [](const QString& path) { return path.startsWith(QLatin1Char(':')); })) {
+            paths +=
+                QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                          QStringLiteral("icons"), QStandardPaths::LocateDirectory);
+            QIcon::setThemeSearchPaths(paths);
+        }
+        for (const QString& path : paths) {
+            if (QFileInfo::exists(path + QStringLiteral("/Adwaita/index.theme"))) {
+                QIcon::setThemeName(QStringLiteral("Adwaita"));
+                return;
+            }
+        }
+    });
+}
+
 QIcon themed(const char* name, const QIcon& fallback)
 {
     return QIcon::fromTheme(QString::fromLatin1(name), fallback);
@@ -49,6 +175,7 @@ QIcon themed(const char* name, const QIcon& fallback)
 
 QIcon roleIcon(IconRole role)
 {
+    preferInstalledTheme();
     switch (role) {
     case IconRole::OpenFiles:
         return themed("document-open", standard(QStyle::SP_DialogOpenButton));
@@ -77,19 +204,19 @@ QIcon roleIcon(IconRole role)
     case IconRole::PullDown:
         return themed("go-bottom", upright(QStyle::SP_MediaSkipForward));
     case IconRole::Help:
-        return themed("help-contents", standard(QStyle::SP_DialogHelpButton));
+        return themed("help-contents", questionMark());
     case IconRole::CheckAll:
         return themed("edit-select-all", standard(QStyle::SP_DialogApplyButton));
     case IconRole::UncheckAll:
-        return themed("edit-select-none", standard(QStyle::SP_DialogCancelButton));
+        return themed("edit-select-none", emptySelection());
     case IconRole::Shuffle:
-        return themed("media-playlist-shuffle", standard(QStyle::SP_BrowserReload));
+        return themed("media-playlist-shuffle", crossingArrows());
     case IconRole::Clear:
         return themed("edit-clear-all", standard(QStyle::SP_DialogResetButton));
     case IconRole::ClearMusic:
-        return themed("audio-volume-muted", standard(QStyle::SP_MediaVolumeMuted));
+        return withLetter(roleIcon(IconRole::Clear), QStringLiteral("М"), QColor(0x2f, 0x6f, 0xb3));
     case IconRole::ClearCommercials:
-        return themed("edit-clear", standard(QStyle::SP_DialogDiscardButton));
+        return withLetter(roleIcon(IconRole::Clear), QStringLiteral("Р"), QColor(0xb3, 0x4a, 0x2f));
     case IconRole::Cancel:
         return themed("process-stop", standard(QStyle::SP_BrowserStop));
     }

@@ -6,7 +6,8 @@ namespace tarvo
 {
 
 // The pictures of the window's buttons. Each comes from the desktop's icon theme when it
-// has one, otherwise from the widget style, so a bare system still shows every icon.
+// has one (Adwaita, Debian's default, when no desktop names a theme), otherwise from a
+// picture drawn here or the widget style's, so a bare system still shows every icon.
 enum class IconRole {
     OpenFiles,
     Music,

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
 namespace
@@ -20,10 +23,12 @@ struct Run {
 
 // Runs a program to its end; a program that cannot start counts as a failure.
 Run run(const QString& program, const QStringList& arguments,
-        const QString& folder = QString(TARVO_BUILD_DIR))
+        const QString& folder = QString(TARVO_BUILD_DIR),
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
@@ -61,14 +66,47 @@ QSize pngSize(const QString& path)
                  qFromBigEndian<quint32>(head.constData() + 20));
 }
 
+// What `gzip -9n` writes: no file name, no time stamp, the best-compression mark.
+bool gzippedWithoutStamps(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(10);
+    const char FileNameFlag = 0x08;
+    const char BestCompression = 2;
+    return head.size() == 10 && head.startsWith("\x1f\x8b\x08") && !(head.at(3) & FileNameFlag) &&
+           head.mid(4, 4) == QByteArray(4, '\0') && head.at(8) == BestCompression;
+}
+
+QString gunzipped(const QString& path)
+{
+    const Run unpack = run("gzip", {"-dc", path});
+    return unpack.exitCode == 0 ? unpack.output : QString();
+}
+
+bool haveProgram(const char* name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
 const QList<int> IconSizes{16, 32, 48, 64, 128, 256};
+const QString DesktopFile = QString("share/applications/%1.desktop").arg(tarvo::build::DesktopId);
+const QString MetainfoFile = QString("share/metainfo/%1.metainfo.xml").arg(tarvo::build::DesktopId);
 
 // Everything the package must hold, below the prefix.
 QStringList installedFiles()
 {
-    QStringList files{"bin/tarvo-tool", "bin/tarvo-cli", "share/applications/tarvo-tool.desktop",
+    QStringList files{"bin/tarvo-tool",
+                      "bin/tarvo-cli",
+                      DesktopFile,
+                      MetainfoFile,
+                      "share/bash-completion/completions/tarvo-cli",
                       "share/icons/hicolor/scalable/apps/tarvo-tool.svg",
-                      "share/man/man1/tarvo-cli.1"};
+                      "share/man/man1/tarvo-tool.1.gz",
+                      "share/man/man1/tarvo-cli.1.gz",
+                      "share/doc/tarvo-tool/copyright",
+                      "share/doc/tarvo-tool/changelog.gz"};
     for (const int size : IconSizes)
         files << QString("share/icons/hicolor/%1x%1/apps/tarvo-tool.png").arg(size);
     return files;
@@ -114,18 +152,83 @@ private slots:
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.output.trimmed(), QString("tarvo-cli ") + tarvo::build::Version);
 
-        QFile manual(prefix.filePath("share/man/man1/tarvo-cli.1"));
-        QVERIFY(manual.open(QIODevice::ReadOnly));
-        const QByteArray page = manual.readAll();
-        QVERIFY(page.contains(QByteArray(".TH TARVO-CLI 1 \"\" \"tarvo-tool ") +
-                              tarvo::build::Version + '"'));
-        for (const char* command : {"join", "jingle", "rotation", "join\\-mp4", "convert"})
-            QVERIFY2(page.contains(QByteArray(".B tarvo\\-cli ") + command), command);
+        // The package's documents: DEP-5 copyright, a Debian changelog whose newest entry
+        // is this version, signed by the maintainer of the .deb.
+        QFile copyright(prefix.filePath("share/doc/tarvo-tool/copyright"));
+        QVERIFY(copyright.open(QIODevice::ReadOnly));
+        const QString rights = QString::fromUtf8(copyright.readAll());
+        QVERIFY(rights.startsWith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+        QVERIFY(rights.contains("\nFiles: *\n"));
+        QVERIFY(rights.contains("\nLicense: "));
+        const QString changelogFile = prefix.filePath("share/doc/tarvo-tool/changelog.gz");
+        QVERIFY(gzippedWithoutStamps(changelogFile));
+        const QString changelog = gunzipped(changelogFile);
+        QVERIFY2(changelog.startsWith(QString("tarvo-tool (%1) ").arg(tarvo::build::Version)),
+                 qPrintable(changelog.section('\n', 0, 0)));
+        QVERIFY(changelog.contains(QString("\n -- %1  ").arg(TARVO_PACKAGE_MAINTAINER)));
+    }
+
+    void manualPages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("mentions");
+        QTest::newRow("tarvo-tool") << "tarvo-tool"
+                                    << "TARVO-TOOL"
+                                    << QStringList{"tarvo-tool [ФАЙЛ...]",
+                                                   "~/.config/tarvotools/tarvo-tool.cfg",
+                                                   "~/.config/tarvotools/journal.log",
+                                                   "~/.config/tarvotools/window-state.ini",
+                                                   "/tarvo-tool-",
+                                                   "HOME",
+                                                   "TMPDIR",
+                                                   "QT_QPA_PLATFORM",
+                                                   "XDG_RUNTIME_DIR",
+                                                   "tarvo-cli(1)"};
+        QTest::newRow("tarvo-cli") << "tarvo-cli"
+                                   << "TARVO-CLI"
+                                   << QStringList{"tarvo-cli join",
+                                                  "tarvo-cli jingle",
+                                                  "tarvo-cli rotation",
+                                                  "tarvo-cli join-mp4",
+                                                  "tarvo-cli convert",
+                                                  "--jobs",
+                                                  "~/.config/tarvotools/tarvo-tool.cfg",
+                                                  "tarvo-tool(1)"};
+    }
+
+    // Installed gzipped as Debian wants them, and man reads them without a complaint.
+    void manualPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QFETCH(QStringList, mentions);
+        const QString file = m_root.filePath("usr/share/man/man1/" + page + ".1.gz");
+        QVERIFY(gzippedWithoutStamps(file));
+        QVERIFY(gunzipped(file).contains(
+            QString(".TH %1 1 \"\" \"tarvo-tool %2\"").arg(title, tarvo::build::Version)));
+
+        if (!haveProgram("man"))
+            QSKIP("man (man-db) is not installed");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MANWIDTH", "80");
+        environment.insert("LC_ALL", "C.UTF-8");
+        environment.remove("MANPAGER");
+        environment.remove("PAGER");
+        const Run shown = run("man", {"--warnings", "-l", file}, TARVO_BUILD_DIR, environment);
+        QCOMPARE(shown.errors, QString());
+        QCOMPARE(shown.exitCode, 0);
+        // man marks bold and underlined letters with backspaces when it writes to a pipe,
+        // and justifies lines with extra spaces.
+        const QString text = QString(shown.output).remove(QRegularExpression(".\b")).simplified();
+        for (const QString& mention : mentions)
+            QVERIFY2(text.contains(mention), qPrintable(mention));
     }
 
     void desktopEntry()
     {
-        const QString entry = m_root.filePath("usr/share/applications/tarvo-tool.desktop");
+        const QString entry = m_root.filePath("usr/" + DesktopFile);
         const Run validate = run("desktop-file-validate", {entry});
         QVERIFY2(validate.exitCode == 0 && validate.output.isEmpty(),
                  qPrintable(validate.errors + validate.output));
@@ -141,16 +244,58 @@ private slots:
             QVERIFY2(types.contains(type), type);
     }
 
+    // What software centres read: valid, tied to the desktop entry, both programs, this
+    // release, and Russian texts beside the English ones.
+    void appStream()
+    {
+        const QString metainfo = m_root.filePath("usr/" + MetainfoFile);
+        QFile file(metainfo);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString id;
+        QStringList launchables;
+        QStringList binaries;
+        QStringList releases;
+        QStringList russian;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QString lang = xml.attributes().value("xml:lang").toString();
+            const auto element = xml.name();
+            if (element == QLatin1String("release"))
+                releases << xml.attributes().value("version").toString();
+            else if (element == QLatin1String("id") && id.isEmpty())
+                id = xml.readElementText();
+            else if (element == QLatin1String("launchable"))
+                launchables << xml.readElementText();
+            else if (element == QLatin1String("binary"))
+                binaries << xml.readElementText();
+            else if (lang == QLatin1String("ru"))
+                russian << element.toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(id, QString(tarvo::build::DesktopId));
+        QCOMPARE(launchables, QStringList{QFileInfo(DesktopFile).fileName()});
+        QVERIFY(QFileInfo(m_root.filePath("usr/" + DesktopFile)).isFile());
+        QCOMPARE(binaries, (QStringList{"tarvo-tool", "tarvo-cli"}));
+        QCOMPARE(releases.value(0), QString(tarvo::build::Version));
+        for (const char* element : {"name", "summary", "p", "li"})
+            QVERIFY2(russian.contains(element), element);
+
+        if (!haveProgram("appstreamcli"))
+            QSKIP("appstreamcli (appstream) is not installed");
+        const Run validate = run("appstreamcli", {"validate", "--no-net", metainfo});
+        QVERIFY2(validate.exitCode == 0, qPrintable(validate.output + validate.errors));
+        QVERIFY2(!QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)
+                      .match(validate.output)
+                      .hasMatch(),
+                 qPrintable(validate.output));
+    }
+
     void debianPackage()
     {
-        const Run pack = run(TARVO_CPACK_COMMAND, {"-G", "DEB", "--config", "CPackConfig.cmake",
-                                                   "-B", m_root.filePath("package")});
-        QVERIFY2(pack.exitCode == 0, qPrintable(pack.output + pack.errors));
-        const QStringList debs = QDir(m_root.filePath("package")).entryList({"*.deb"});
-        QCOMPARE(debs.size(), 1);
-        const QString deb = m_root.filePath("package/" + debs.first());
-        QVERIFY2(debs.first().startsWith(QString("tarvo-tool_") + tarvo::build::Version + '_'),
-                 qPrintable(debs.first()));
+        const QString deb = package();
+        QVERIFY(!deb.isEmpty());
 
         const Run list = run("dpkg-deb", {"--contents", deb});
         QCOMPARE(list.exitCode, 0);
@@ -180,8 +325,45 @@ private slots:
         QVERIFY(fields.output.contains("Recommends: qt6-translations-l10n"));
     }
 
+    // Debian's own check of the package: no error and no warning.
+    void lintianClean()
+    {
+        if (!haveProgram("lintian"))
+            QSKIP("lintian is not installed");
+        const QString deb = package();
+        QVERIFY(!deb.isEmpty());
+        const Run check = run("lintian", {"--fail-on", "error,warning", deb});
+        QVERIFY2(check.exitCode == 0, qPrintable(check.output + check.errors));
+        QVERIFY2(!QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)
+                      .match(check.output)
+                      .hasMatch(),
+                 qPrintable(check.output));
+    }
+
 private:
+    // The .deb of this build, made once into the temporary folder; empty on failure.
+    QString package()
+    {
+        if (!m_deb.isEmpty())
+            return m_deb;
+        const Run pack = run(TARVO_CPACK_COMMAND, {"-G", "DEB", "--config", "CPackConfig.cmake",
+                                                   "-B", m_root.filePath("package")});
+        if (pack.exitCode != 0) {
+            qWarning("%s", qPrintable(pack.output + pack.errors));
+            return {};
+        }
+        const QStringList debs = QDir(m_root.filePath("package")).entryList({"*.deb"});
+        if (debs.size() != 1 ||
+            !debs.first().startsWith(QString("tarvo-tool_") + tarvo::build::Version + '_')) {
+            qWarning("packages made: %s", qPrintable(debs.join(' ')));
+            return {};
+        }
+        m_deb = m_root.filePath("package/" + debs.first());
+        return m_deb;
+    }
+
     QTemporaryDir m_root;
+    QString m_deb;
 };
 
 QTEST_GUILESS_MAIN(TestInstall)

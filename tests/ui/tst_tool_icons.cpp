@@ -1,0 +1,130 @@
+// The tool pages' pictures say what their buttons do: the freedesktop icon that names the
+// button's action, and where the theme has none a picture that still means it.
+#include "tests/ui/window_fixture.h"
+#include "ui/icons.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTemporaryDir>
+
+using namespace tarvo;
+
+namespace
+{
+
+QList<QToolButton*> toolButtons(const TForm1& window)
+{
+    QList<QToolButton*> buttons;
+    for (QWidget* page : {window.Glue, window.Mixer, window.Page1, window.Convertor})
+        buttons += page->findChildren<QToolButton*>();
+    return buttons;
+}
+
+QImage picture(const QIcon& icon)
+{
+    return icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestToolIcons : public QObject
+{
+    Q_OBJECT
+private slots:
+    void themeIconMatchesTip_data();
+    void themeIconMatchesTip();
+    void clearButtonsDiffer();
+    void drawnWhereTheThemeLacksIt();
+};
+
+void TestToolIcons::themeIconMatchesTip_data()
+{
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<bool>("inAdwaita"); // Debian's default theme has it
+    QTest::newRow("to the top") << "Переместить в начало списка"
+                                << "go-top" << true;
+    QTest::newRow("up") << "На 1 элемент выше"
+                        << "go-up" << true;
+    QTest::newRow("copy") << "Скопировать элемент"
+                          << "edit-copy" << true;
+    QTest::newRow("delete") << "Удалить элемент"
+                            << "edit-delete" << true;
+    QTest::newRow("down") << "На 1 элемент ниже"
+                          << "go-down" << true;
+    QTest::newRow("to the bottom") << "Переместить в конец списка"
+                                   << "go-bottom" << true;
+    QTest::newRow("help") << "Справка"
+                          << "help-contents" << true;
+    QTest::newRow("check all") << "Выделить всё"
+                               << "edit-select-all" << true;
+    QTest::newRow("uncheck all") << "Снять выделение"
+                                 << "edit-select-none" << false;
+    QTest::newRow("shuffle") << "Перемешать"
+                             << "media-playlist-shuffle" << true;
+    QTest::newRow("clear") << "Очистить список"
+                           << "edit-clear-all" << true;
+}
+
+// Every button with the tip, on every page, shows the icon of that name.
+void TestToolIcons::themeIconMatchesTip()
+{
+    QFETCH(QString, tip);
+    QFETCH(QString, icon);
+    QFETCH(bool, inAdwaita);
+    WindowFixture f;
+    const bool adwaita = QFileInfo::exists("/usr/share/icons/Adwaita/index.theme");
+    int found = 0;
+    for (const QToolButton* button : toolButtons(f.window)) {
+        if (button->toolTip() != tip)
+            continue;
+        ++found;
+        if ((adwaita && inAdwaita) || QIcon::hasThemeIcon(icon))
+            QCOMPARE(button->icon().name(), icon);
+        else
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+    }
+    QVERIFY(found > 0);
+}
+
+// "Очистить список" and the rotation's two partial clears each look different.
+void TestToolIcons::clearButtonsDiffer()
+{
+    WindowFixture f;
+    const QImage all = picture(f.window.BtnLoad13->icon());
+    const QImage music = picture(f.window.BtnLoad15->icon());
+    const QImage commercials = picture(f.window.BtnLoad16->icon());
+    QVERIFY(!all.isNull() && !music.isNull() && !commercials.isNull());
+    QVERIFY(all != music);
+    QVERIFY(all != commercials);
+    QVERIFY(music != commercials);
+}
+
+// Without any icon theme: help and shuffle are drawn, never the style's reload arrows,
+// and no button is left blank.
+void TestToolIcons::drawnWhereTheThemeLacksIt()
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+    QTemporaryDir nothing;
+    QIcon::setThemeSearchPaths({nothing.path()});
+    QIcon::setFallbackSearchPaths({});
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackSearchPaths(fallbackPaths);
+    });
+    QVERIFY(!QIcon::hasThemeIcon("media-playlist-shuffle"));
+
+    WindowFixture f;
+    const QImage reload = picture(QApplication::style()->standardIcon(QStyle::SP_BrowserReload));
+    for (const QToolButton* button : toolButtons(f.window)) {
+        QVERIFY2(!picture(button->icon()).isNull(), qPrintable(button->objectName()));
+        QVERIFY2(picture(button->icon()) != reload, qPrintable(button->objectName()));
+    }
+    QVERIFY(picture(f.window.BtnHealp->icon()) != picture(f.window.BtnLoad4->icon()));
+}
+
+QTEST_MAIN(TestToolIcons)
+#include "tst_tool_icons.moc"

@@ -68,7 +68,7 @@ private slots:
         QTest::newRow("command prefix") << QStringList{"jo"} << "join|join-mp4";
         QTest::newRow("before a command") << QStringList{"--"} << "--help|--version";
         QTest::newRow("options of its own command only")
-            << QStringList{"jingle", "--"} << "--help|--jingle|--jobs|--out-dir";
+            << QStringList{"jingle", "--"} << "--help|--jingle|--jobs|--loudness|--out-dir";
         QTest::newRow("option prefix") << QStringList{"rotation", "--p"} << "--plan";
         QTest::newRow("--to") << QStringList{"convert", "--to", ""} << "mp3|mp4";
         QTest::newRow("--to=, split at =")

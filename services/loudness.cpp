@@ -1,5 +1,7 @@
 #include "services/loudness.h"
 
+#include "services/true_peak.h"
+
 #include <QFile>
 #include <cmath>
 #include <ebur128.h>
@@ -73,13 +75,15 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
     mpg123_format_none(decoder.get());
     mpg123_format(decoder.get(), rate, channels, MPG123_ENC_FLOAT_32);
 
-    std::unique_ptr<ebur128_state, Ebur128Closer> meter(
-        ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
-                     EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    std::unique_ptr<ebur128_state, Ebur128Closer> meter(ebur128_init(
+        static_cast<unsigned>(channels), static_cast<unsigned long>(rate), EBUR128_MODE_I));
     if (!meter) {
         fail(error, QStringLiteral("не удалось начать измерение громкости"));
         return std::nullopt;
     }
+    // The library's own true peak interpolates every sample, doubling the cost of the
+    // measurement; this one skips what cannot reach the peak.
+    TruePeakMeter truePeak(channels);
     std::vector<float> samples(size_t(32768) * size_t(channels));
     for (int chunk = 0;; ++chunk) {
         if (stop && chunk % 16 == 0 && stop())
@@ -93,6 +97,7 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
             fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
             return std::nullopt;
         }
+        truePeak.add(samples.data(), frames);
         if (status == MPG123_DONE)
             break;
         if (status == MPG123_NEW_FORMAT)
@@ -109,12 +114,7 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
         fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
         return std::nullopt;
     }
-    double peak = 0;
-    for (int channel = 0; channel < channels; ++channel) {
-        double channelPeak = 0;
-        if (ebur128_true_peak(meter.get(), unsigned(channel), &channelPeak) == EBUR128_SUCCESS)
-            peak = std::max(peak, channelPeak);
-    }
+    const double peak = truePeak.peak();
     loudness.truePeak = decibels(peak);
     return loudness;
 }

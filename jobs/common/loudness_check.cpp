@@ -18,11 +18,13 @@ JobOption loudnessOption()
 }
 
 std::optional<Loudness> measureOutputLoudness(JobContext& context, JobReport& report,
-                                              const QString& input, const QString& file)
+                                              const QString& input, const QString& file,
+                                              bool status)
 {
     if (context.cancelled())
         return std::nullopt;
-    context.Status(QStringLiteral("Измеряю громкость ") + input, -1, -1);
+    if (status)
+        context.Status(QStringLiteral("Измеряю громкость ") + input, -1, -1);
     QString error;
     const std::optional<Loudness> loudness =
         measureLoudness(file, &error, [&context] { return context.cancelled(); });

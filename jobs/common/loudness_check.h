@@ -17,8 +17,10 @@ inline const QString LoudnessOption = QStringLiteral("loudness");
 JobOption loudnessOption();
 
 // Measures a made MP3 before it is delivered. One that cannot be measured was still made
-// and checked: a notice says so and the job goes on.
+// and checked: a notice says so and the job goes on. `status`: say so in the status line
+// (not while another step's words stand there).
 std::optional<Loudness> measureOutputLoudness(JobContext& context, JobReport& report,
-                                              const QString& input, const QString& file);
+                                              const QString& input, const QString& file,
+                                              bool status = true);
 
 } // namespace tarvo

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 
 namespace tarvo
 {
@@ -28,7 +29,7 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 
 void packArchive(const RotationBuildOptions& options, const QStringList& plan,
                  const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
-                 JobContext& context, JobReport& report)
+                 JobContext& context, JobReport& report, const std::function<void()>& whilePacking)
 {
     context.Status(QStringLiteral("Собираю архив..."), -1, -1);
     const QString playlist = writeRotationPlaylist(options, plan, entries, temp, report);
@@ -39,7 +40,13 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
     const QString archive =
         rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
     const QString packed = temp + QStringLiteral("archive.zip");
-    if (!Directoty_ZIPing(files, packed, context, report))
+    std::future<void> alongside;
+    if (whilePacking)
+        alongside = std::async(std::launch::async, whilePacking);
+    const bool zipped = Directoty_ZIPing(files, packed, context, report);
+    if (alongside.valid())
+        alongside.get();
+    if (!zipped)
         return;
 
     // Checked where zip wrote it, before it is called made.

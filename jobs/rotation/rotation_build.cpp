@@ -147,17 +147,26 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
     }
 
     report.plannedEntries = int(plan.size());
-    const QList<RotationEntry> entries =
-        Lister_Convert(plan, options.types, numbered, context, report, options.loudness);
+    // Loose files are measured as they are made; for an archive the measuring waits for
+    // the packing, where it costs no time: zip keeps only one core busy.
+    QList<RotationEntry> entries = Lister_Convert(plan, options.types, numbered, context, report,
+                                                  options.loudness && options.loose);
     if (context.cancelled())
         return stopped(report);
     context.Status(QStringLiteral("Нормализация громкости..."), -1, -1);
     // With every entry failed there is nothing to deliver (zip would refuse to pack nothing).
     if (!placedFiles(numbered, plan, entries).isEmpty()) {
-        if (options.loose)
+        if (options.loose) {
             deliverLoose(options, plan, entries, numbered, temp, context, report);
-        else
-            packArchive(options, plan, entries, numbered, temp, context, report);
+        } else {
+            JobReport measured;
+            const auto measure = [&] {
+                measureEntries(plan, options.types, numbered, entries, context, measured);
+            };
+            packArchive(options, plan, entries, numbered, temp, context, report,
+                        options.loudness ? std::function<void()>(measure) : nullptr);
+            report.notices += measured.notices;
+        }
     }
     if (context.cancelled())
         return stopped(report);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tarvo
 {
@@ -24,12 +25,19 @@ QStringList placedFiles(const QString& numbered, const QStringList& plan,
 // What the result shows of a position delivered as `name`.
 MadeOutput madeEntry(const QString& name, const QString& type, const RotationEntry& entry);
 
+// Measures the loudness of the numbered files placed, once per source and mark, side by
+// side; a file that cannot be measured gets a notice in `report`.
+void measureEntries(const QStringList& plan, const QStringList& types, const QString& numbered,
+                    QList<RotationEntry>& entries, JobContext& context, JobReport& report);
+
 // Packs the numbered files and the playlist into one archive in the temporary folder,
 // checks that it lists exactly them in play order, and delivers it under its stamped name
-// (the next free one when taken).
+// (the next free one when taken). `whilePacking` runs on a thread of its own while zip
+// packs (zip keeps one core busy, the others are free) and has ended when this returns.
 void packArchive(const RotationBuildOptions& options, const QStringList& plan,
                  const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
-                 JobContext& context, JobReport& report);
+                 JobContext& context, JobReport& report,
+                 const std::function<void()>& whilePacking = {});
 
 // Delivers the numbered files into the output folder one by one, none replacing a file,
 // then the playlist of those that arrived.

@@ -8,7 +8,10 @@
 #include "services/media_probe.h"
 
 #include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <algorithm>
+#include <numeric>
 
 namespace tarvo
 {
@@ -97,6 +100,34 @@ void namePositions(JobReport& report, int firstNew, const QStringList& plan,
 }
 
 } // namespace
+
+void measureEntries(const QStringList& plan, const QStringList& types, const QString& numbered,
+                    QList<RotationEntry>& entries, JobContext& context, JobReport& report)
+{
+    QList<PlanSource> sources = sourcesOf(plan, types);
+    // Only positions with a file; a source with none is not measured.
+    for (PlanSource& source : sources)
+        source.positions.removeIf([&](int position) { return !entries.at(position).placed; });
+    sources.removeIf([](const PlanSource& source) { return source.positions.isEmpty(); });
+    QList<JobReport> reports(sources.size());
+    JobReport* const reportOf = reports.data(); // written from the workers, no detach there
+    RotationEntry* const entryAt = entries.data();
+    QList<int> indexes(sources.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QThreadPool pool;
+    pool.setMaxThreadCount(workerCount(context.workers()));
+    QtConcurrent::blockingMap(&pool, indexes, [&](int index) {
+        const PlanSource& source = sources.at(index);
+        const int first = source.positions.first();
+        const std::optional<Loudness> loudness =
+            measureOutputLoudness(context, reportOf[index], source.path,
+                                  numbered + rotationFileName(first, source.path), false);
+        for (const int position : source.positions)
+            entryAt[position].loudness = loudness;
+    });
+    for (const JobReport& measured : reports)
+        report.notices += measured.notices;
+}
 
 QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList& TList,
                                     const QString& folder, JobContext& context, JobReport& report,

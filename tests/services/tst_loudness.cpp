@@ -1,6 +1,7 @@
 #include "jobs/common/mp3_form.h"
 #include "jobs/engine/made_summary.h"
 #include "services/loudness.h"
+#include "services/true_peak.h"
 #include "support/media_fixtures.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <ebur128.h>
+#include <vector>
 
 using namespace tarvo;
 
@@ -70,6 +73,62 @@ private slots:
         report.files = {file};
         report.outputs = {{file, 6, {}, loudness}};
         QCOMPARE(loudnessLines(report).first().contains("возможны искажения: пик +"), mayClip);
+    }
+
+    // The meter that skips what cannot reach the peak finds what the library's meter,
+    // interpolating every sample, finds: on signals whose peaks fall between samples.
+    void truePeakAgreesWithTheLibrary_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("noise, quiet then one loud stretch") << 0 << 1;
+        QTest::newRow("square wave") << 1 << 1;
+        QTest::newRow("sines near the top of the band, stereo") << 2 << 2;
+    }
+    void truePeakAgreesWithTheLibrary()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, channels);
+        constexpr int Rate = 44100;
+        constexpr int Frames = Rate * 3;
+        std::vector<float> samples(size_t(Frames) * size_t(channels));
+        quint32 seed = 12345;
+        for (int frame = 0; frame < Frames; ++frame) {
+            for (int channel = 0; channel < channels; ++channel) {
+                const double t = double(frame) / Rate;
+                double value = 0;
+                if (kind == 0) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const double noise = (seed >> 8) / double(1 << 24) * 2 - 1;
+                    value = noise * (frame > Rate && frame < Rate + 5000 ? 0.9 : 0.1);
+                } else if (kind == 1) {
+                    value = std::fmod(t * 1234.5, 1.0) < 0.5 ? 0.95 : -0.95;
+                } else {
+                    value = 0.7 * std::sin(2 * M_PI * (11025.0 + 3 * channel) * t + 0.785) +
+                            0.2 * std::sin(2 * M_PI * 17000.0 * t);
+                }
+                samples[size_t(frame * channels + channel)] = float(value);
+            }
+        }
+        TruePeakMeter ours(channels);
+        ebur128_state* library = ebur128_init(unsigned(channels), Rate, EBUR128_MODE_TRUE_PEAK);
+        QVERIFY(library);
+        // In uneven chunks, as a decoder hands them over.
+        for (int at = 0, chunk = 1000; at < Frames; at += chunk, chunk = chunk * 7 % 4093 + 100) {
+            const int count = std::min(chunk, Frames - at);
+            ours.add(samples.data() + size_t(at * channels), size_t(count));
+            ebur128_add_frames_float(library, samples.data() + size_t(at * channels),
+                                     size_t(count));
+        }
+        double expected = 0;
+        for (int channel = 0; channel < channels; ++channel) {
+            double peak = 0;
+            ebur128_true_peak(library, unsigned(channel), &peak);
+            expected = std::max(expected, peak);
+        }
+        ebur128_destroy(&library);
+        const double difference = 20 * std::log10(ours.peak() / expected);
+        QVERIFY2(std::abs(difference) <= 0.2, qPrintable(QString("%1 dB").arg(difference)));
     }
 
     // Silence has no loudness: it reads -inf, not a number that looks measured.

@@ -9,6 +9,7 @@ namespace
 {
 
 const QString JobsOption = QStringLiteral("jobs");
+const QString NoCacheOption = QStringLiteral("no-cache");
 
 bool isHelp(const QString& argument)
 {
@@ -90,6 +91,10 @@ CliArguments parseCliArguments(const QStringList& arguments)
         const JobOption* option =
             argument.startsWith(QLatin1String("--")) ? job.option(name) : nullptr;
         const bool takesValue = name == JobsOption || (option && !option->valueName.isEmpty());
+        if (name == NoCacheOption && !hasValue) {
+            parsed.noCache = true;
+            continue;
+        }
         if (!option && name != JobsOption) {
             parsed.error = argument.startsWith(QLatin1String("--")) && jobWithOption(name)
                                ? QStringLiteral("параметр --%1 не относится к команде %2")
@@ -140,8 +145,9 @@ QString cliUsage()
 {
     QString text = QStringLiteral("Использование:\n");
     for (const JobDefinition& job : jobTable())
-        text += QStringLiteral("  tarvo-cli %1 [--jobs N]\n").arg(job.usage());
-    text += QStringLiteral("  tarvo-cli --help | --version\n\nКоманды:\n");
+        text += QStringLiteral("  tarvo-cli %1 [--jobs N] [--no-cache]\n").arg(job.usage());
+    text += QStringLiteral("  tarvo-cli cache --size | --clear\n"
+                           "  tarvo-cli --help | --version\n\nКоманды:\n");
     for (const JobDefinition& job : jobTable())
         text += QStringLiteral("  %1  %2 (вкладка «%3»)\n")
                     .arg(job.command.leftJustified(10), job.summary, job.caption);
@@ -157,6 +163,7 @@ QString cliUsage()
     text += QStringLiteral(
         "  --jobs N              сколько файлов обрабатывать одновременно (по умолчанию —\n"
         "                        по числу ядер; 1 — строго по очереди)\n"
+        "  --no-cache            не брать подготовленные файлы из кэша и не класть их туда\n"
         "  -h, --help            эта справка\n"
         "  --version             версия программы\n"
         "\n"
@@ -164,6 +171,11 @@ QString cliUsage()
         "как в окне программы. В stdout выводится путь каждого созданного файла, по одному\n"
         "в строке; ход работы и ошибки выводятся в stderr. Запись о задании добавляется\n"
         "в журнал ~/.config/tarvotools/journal.log.\n"
+        "\n"
+        "Подготовленные файлы (MP3 в общем виде после выравнивания громкости) хранятся\n"
+        "в кэше ~/.cache/tarvotools/ (или $XDG_CACHE_HOME/tarvotools/) до [cache]\n"
+        "megabytes мегабайт (2048; 0 — без кэша): cache --size печатает его размер и\n"
+        "число файлов, cache --clear очищает его.\n"
         "\n"
         "Код завершения: 0 — всё сделано; 1 — не все файлы обработаны; 2 — ошибка\n"
         "в параметрах или входных данных; 130 — работа прервана.\n");

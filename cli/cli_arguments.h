@@ -13,7 +13,8 @@ struct CliArguments {
     const JobDefinition* job = nullptr; // the command's job
     bool help = false;
     bool version = false;
-    int workers = 0; // --jobs N; 0 leaves it to the engine
+    int workers = 0;      // --jobs N; 0 leaves it to the engine
+    bool noCache = false; // --no-cache: prepare every input afresh, keep nothing
     JobRequest request;
     QString error; // a usage error in Russian, empty when the line is well formed
 };

@@ -3,11 +3,13 @@
 #include "cli/cli_arguments.h"
 #include "cli/terminal_progress.h"
 #include "jobs/engine/job_controller.h"
+#include "jobs/engine/prepared_cache.h"
 #include "services/session.h"
 #include "services/tools.h"
 #include "settings/app_settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <csignal>
@@ -49,10 +51,38 @@ int refuse(const QString& message, const QString& value)
 
 } // namespace
 
+// tarvo-cli cache --size | --clear
+int cacheCommand(const QStringList& arguments)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString folder =
+        PreparedCache::defaultFolder(environment.value(QStringLiteral("XDG_CACHE_HOME")),
+                                     environment.value(QStringLiteral("HOME"), QDir::homePath()));
+    if (arguments == QStringList{QStringLiteral("--size")}) {
+        const PreparedCache::Size size = PreparedCache::sizeOf(folder);
+        say(stdout, QStringLiteral("%1 МБ, файлов: %2, %3")
+                        .arg(QString::number(double(size.bytes) / (1024 * 1024), 'f', 1))
+                        .arg(size.entries)
+                        .arg(folder));
+        return AllMade;
+    }
+    if (arguments == QStringList{QStringLiteral("--clear")}) {
+        QString error;
+        if (!PreparedCache::clear(folder, &error)) {
+            say(stderr, QStringLiteral("tarvo-cli: ") + error);
+            return SomeFailed;
+        }
+        return AllMade;
+    }
+    return usageError(QStringLiteral("команде cache нужен один параметр: --size или --clear"));
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-cli"));
+    if (app.arguments().value(1) == QLatin1String("cache"))
+        return cacheCommand(app.arguments().mid(2));
     const CliArguments arguments = parseCliArguments(app.arguments().mid(1));
     // An unknown command is an error even with --help: it must not look like it exists.
     if (!arguments.error.isEmpty() && (!arguments.job || !(arguments.help || arguments.version)))
@@ -118,8 +148,11 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
 
     TerminalProgress progress = TerminalProgress::forStream(stderr);
+    const std::shared_ptr<PreparedCache> cache =
+        arguments.noCache ? nullptr
+                          : openPreparedCache(settings.cacheMegabytes, session.environment());
     const JobReport report =
-        runJob(prepared.pipeline, runner, progress, session.temp(), arguments.workers);
+        runJob(prepared.pipeline, runner, progress, session.temp(), arguments.workers, cache.get());
     progress.finish();
     g_runner = nullptr;
 

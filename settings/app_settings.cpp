@@ -67,6 +67,8 @@ AppSettings loadAppSettings(const QString& path, const QString& homeDir, const A
     // Read only: no control edits it, so the file keeps it as the user wrote it.
     settings.loudnessEverywhere =
         ini.value(QStringLiteral("loudness"), QStringLiteral("all"), QStringLiteral("0"));
+    settings.cacheMegabytes =
+        ini.value(QStringLiteral("cache"), QStringLiteral("megabytes"), QStringLiteral("2048"));
     return settings;
 }
 

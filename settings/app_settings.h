@@ -26,6 +26,8 @@ struct AppSettings {
     // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
     // the window). No control edits it, and it is never written.
     QString loudnessEverywhere; // [loudness] all
+    // The prepared-file cache's cap in megabytes; "0" turns it off. Read only, as above.
+    QString cacheMegabytes; // [cache] megabytes
 };
 
 // Reads the file at path; missing keys take their defaults (homeDir ends in "/").

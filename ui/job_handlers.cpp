@@ -2,6 +2,7 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/job_notice.h"
+#include "jobs/engine/prepared_cache.h"
 #include "jobs/job_table.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
@@ -35,7 +36,8 @@ void TForm1::startJob(const QString& command, const JobRequest& request)
     // The converter's caption follows the file it works on.
     connect(m_jobs, &JobController::caption, this, &QWidget::setWindowTitle, Qt::UniqueConnection);
     setJobRunning(true);
-    if (!m_jobs->start(prepared.pipeline))
+    if (!m_jobs->start(prepared.pipeline, 0,
+                       openPreparedCache(m_cacheMegabytes, m_session.environment())))
         setJobRunning(false);
 }
 

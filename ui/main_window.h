@@ -323,6 +323,7 @@ private:
     QString m_openCommercialDialogFolder;
     QString m_openMusicDialogFolder;
     QString m_loudnessEverywhere; // [loudness] all, kept as read
+    QString m_cacheMegabytes;     // [cache] megabytes, kept as read
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;
     bool m_closePending = false;

@@ -122,6 +122,7 @@ void TForm1::applySettings(const AppSettings& settings)
     LabeledDirectoryConvert->setText(settings.convertOutputDir);
     TimeFrameImageConvertor->setText(settings.convertImageSeconds);
     m_loudnessEverywhere = settings.loudnessEverywhere;
+    m_cacheMegabytes = settings.cacheMegabytes;
 }
 
 void TForm1::Config_Load()

@@ -7,6 +7,8 @@
 namespace tarvo
 {
 
+class PreparedCache;
+
 // What a running pipeline may use: the tool runner (whose cancel flag is the job's),
 // the progress sink, the run's temporary folder, how many inputs may be worked on at
 // once, and the time bound of each tool run. Cheap to copy: the per-input runner gives
@@ -31,6 +33,10 @@ public:
     // As asked for (--jobs N); 0 or less leaves the choice to workerCount().
     int workers() const { return m_workers; }
 
+    // Prepared forms kept between runs; null when the run goes without them.
+    PreparedCache* cache() const { return m_cache; }
+    void setCache(PreparedCache* cache) { m_cache = cache; }
+
     // Milliseconds a tool run may take before it is killed; 0 means no bound.
     int timeBoundMs() const { return m_timeBoundMs; }
     void setTimeBoundMs(int milliseconds) { m_timeBoundMs = milliseconds; }
@@ -41,6 +47,7 @@ private:
     AppTemp* m_temp;
     int m_workers;
     int m_timeBoundMs = 0;
+    PreparedCache* m_cache = nullptr;
 };
 
 } // namespace tarvo

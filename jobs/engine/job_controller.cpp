@@ -1,18 +1,26 @@
 #include "jobs/engine/job_controller.h"
 
+#include "jobs/engine/prepared_cache.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tarvo
 {
 
 JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& progress,
-                 AppTemp& temp, int workers)
+                 AppTemp& temp, int workers, PreparedCache* cache)
 {
     temp.ClearAppTemp();
     JobContext context(runner, progress, temp, workers);
+    context.setCache(cache);
     JobReport report = pipeline(context);
     if (report.cancelled)
         temp.ClearAppTemp();
+    if (cache) {
+        if (const QString reason = cache->offReason(); !reason.isEmpty())
+            report.notices << reason;
+        cache->trim();
+    }
     return report;
 }
 
@@ -62,14 +70,15 @@ JobController::~JobController()
     }
 }
 
-bool JobController::start(const JobPipeline& pipeline, int workers)
+bool JobController::start(const JobPipeline& pipeline, int workers,
+                          std::shared_ptr<PreparedCache> cache)
 {
     if (m_running)
         return false;
     m_running = true;
     m_runner.resetCancel();
-    m_watcher.setFuture(QtConcurrent::run([this, pipeline, workers] {
-        return runJob(pipeline, m_runner, *m_progress, m_temp, workers);
+    m_watcher.setFuture(QtConcurrent::run([this, pipeline, workers, cache] {
+        return runJob(pipeline, m_runner, *m_progress, m_temp, workers, cache.get());
     }));
     return true;
 }

@@ -14,9 +14,10 @@ namespace tarvo
 
 // Runs a pipeline on the calling thread: clears the temporary folder first (each job
 // starts with an empty one) and again when the job was stopped. `workers` as asked for
-// (0: one per core).
+// (0: one per core). With a cache, inputs prepared before are taken from it, and it is
+// trimmed to its cap at the end.
 JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& progress,
-                 AppTemp& temp, int workers = 0);
+                 AppTemp& temp, int workers = 0, PreparedCache* cache = nullptr);
 
 // Runs one job at a time on a worker thread, so the window keeps turning.
 class JobController : public QObject
@@ -30,7 +31,8 @@ public:
     ~JobController() override;
 
     // False (and nothing happens) while another job runs.
-    bool start(const JobPipeline& pipeline, int workers = 0);
+    bool start(const JobPipeline& pipeline, int workers = 0,
+               std::shared_ptr<PreparedCache> cache = nullptr);
     bool isRunning() const { return m_running; }
     ToolRunner& runner() const { return m_runner; }
     // Blocks until the running job has ended (its finished() still comes from the loop).

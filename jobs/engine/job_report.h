@@ -47,6 +47,8 @@ struct JobReport {
     // What was made, in order: the files, or a rotation's entries (each once per position).
     QList<MadeOutput> outputs;
     int plannedEntries = 0; // a rotation's plan length; 0 for the other jobs
+    int preparedInputs = 0; // inputs whose prepared form the cache was asked for
+    int cachedInputs = 0;   // of those, taken from the cache
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };

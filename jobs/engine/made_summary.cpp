@@ -1,5 +1,7 @@
 #include "jobs/engine/made_summary.h"
 
+#include "jobs/engine/prepared_cache.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -128,6 +130,9 @@ QStringList madeSummary(const JobReport& report)
                      .arg(loudnessFigure(TruePeakLimit));
     if (const QString difference = rotationDifference(report); !difference.isEmpty())
         lines << difference;
+    if (report.cachedInputs > 0)
+        lines << QStringLiteral("Подготовлено заранее, %1")
+                     .arg(cacheHitsText(report.cachedInputs, report.preparedInputs));
     return lines;
 }
 

@@ -111,8 +111,11 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
     }
     for (const InputWork& item : works)
         report.failures += item.report.failures;
-    for (const InputWork& item : works)
+    for (const InputWork& item : works) {
         report.notices += item.report.notices;
+        report.preparedInputs += item.report.preparedInputs;
+        report.cachedInputs += item.report.cachedInputs;
+    }
     return made;
 }
 

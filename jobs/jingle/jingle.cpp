@@ -5,6 +5,7 @@
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
 #include "services/media_probe.h"
@@ -51,13 +52,20 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
     const QString commercialCopy = work.folder + QStringLiteral("commercial.mp3");
     const QString listFile = work.folder + QStringLiteral("concat.txt");
     const QString jingled = work.folder + QStringLiteral("jingled.mp3");
-    if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)))
+    double preparedSeconds = -1;
+    const bool prepared = preparedOrMade(
+        context, report, source, levelledMp3Recipe(LevelGain, false), commercialCopy,
+        preparedSeconds, [&] {
+            if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)))
+                return false;
+            context.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(commercialCopy)));
+            return runStep(context, report, source, levelStep(commercialCopy));
+        });
+    if (!prepared)
         return false;
     const double seconds =
         totalMediaSeconds({commonMp3Seconds(jingleCopy), commonMp3Seconds(commercialCopy)});
     context.setTimeBoundMs(toolTimeBoundMs(seconds));
-    if (!runStep(context, report, source, levelStep(commercialCopy)))
-        return false;
     QString error;
     if (!writeConcatList(listFile, {jingleCopy, commercialCopy}, &error)) {
         addFailure(report, source, step::Join, -1, error);
@@ -102,10 +110,20 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     // Its conversion tells its length: no probe is waited for.
     JobContext jingleContext = context;
     jingleContext.setTimeBoundMs(toolTimeBoundMs(-1));
-    if (!runStep(jingleContext, report, jingle, commonMp3Step(jingle, jingleCopy)))
-        return context.cancelled() ? stopped(report) : report;
-    jingleContext.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(jingleCopy)));
-    if (!runStep(jingleContext, report, jingle, levelStep(jingleCopy)))
+    double jingleSeconds = -1;
+    JobReport jinglePrepared;
+    const bool jingleReady = preparedOrMade(
+        jingleContext, jinglePrepared, jingle, levelledMp3Recipe(LevelGain, false), jingleCopy,
+        jingleSeconds, [&] {
+            if (!runStep(jingleContext, jinglePrepared, jingle, commonMp3Step(jingle, jingleCopy)))
+                return false;
+            jingleContext.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(jingleCopy)));
+            return runStep(jingleContext, jinglePrepared, jingle, levelStep(jingleCopy));
+        });
+    report.failures += jinglePrepared.failures;
+    report.preparedInputs += jinglePrepared.preparedInputs;
+    report.cachedInputs += jinglePrepared.cachedInputs;
+    if (!jingleReady)
         return context.cancelled() ? stopped(report) : report;
 
     const InputIdentities inputs(commercials + QStringList{jingle});

@@ -5,6 +5,7 @@
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
 #include "services/media_probe.h"
@@ -33,11 +34,16 @@ QString namePart(const QString& path)
 bool prepareTrack(InputWork& work, const QString& trackFile)
 {
     JobContext& context = work.context;
-    const bool made =
-        isCommonMp3Report(work.mediaReport)
-            ? copyStep(context, work.report, work.input, trackFile)
-            : runStep(context, work.report, work.input, commonMp3Step(work.input, trackFile));
-    return made && runStep(context, work.report, work.input, levelStep(trackFile));
+    double seconds = -1; // the join reads its tracks' lengths from their sizes
+    return preparedOrMade(
+        context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, seconds, [&] {
+            const bool made = isCommonMp3Report(work.mediaReport)
+                                  ? copyStep(context, work.report, work.input, trackFile)
+                                  : runStep(context, work.report, work.input,
+                                            commonMp3Step(work.input, trackFile));
+            return made &&
+                   runStep(context, work.report, work.input, levelStep(trackFile, LevelGain));
+        });
 }
 
 bool isPauseText(const QString& text)

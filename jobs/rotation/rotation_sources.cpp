@@ -1,6 +1,7 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/tool_steps.h"
@@ -144,20 +145,27 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
         JobContext& job = work.context;
         const PlanSource& source = sources.at(work.index);
         const QString track = work.folder + QStringLiteral("track.mp3");
-        job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1, -1);
-        const bool made =
-            isCommonMp3Report(work.mediaReport)
-                ? copyStep(job, work.report, source.path, track)
-                : runStep(job, work.report, source.path, commonMp3Step(source.path, track));
-        if (!made)
-            return false;
-        job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
         RotationEntry entry;
-        if (!runStep(job, work.report, source.path, levelStep(track, rotationGain(source.type))) ||
-            !checkOutput(
-                job, work.report, source.path, track,
-                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
-                &entry.seconds))
+        const bool prepared = preparedOrMade(
+            job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
+            entry.seconds, [&] {
+                job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1,
+                           -1);
+                const bool made =
+                    isCommonMp3Report(work.mediaReport)
+                        ? copyStep(job, work.report, source.path, track)
+                        : runStep(job, work.report, source.path, commonMp3Step(source.path, track));
+                if (!made)
+                    return false;
+                job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
+                return runStep(job, work.report, source.path,
+                               levelStep(track, rotationGain(source.type))) &&
+                       checkOutput(job, work.report, source.path, track,
+                                   ExpectedOutput::mp3(
+                                       reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
+                                   &entry.seconds);
+            });
+        if (!prepared)
             return false;
         if (loudness)
             entry.loudness = measureOutputLoudness(job, work.report, source.path, track);

@@ -42,6 +42,7 @@ QProcessEnvironment environmentFor(const QString& home, const QString& temp)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
+    environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
     environment.insert("TEMP", temp);
     environment.insert("TARVO_VERSION_URL", "");
     return environment;

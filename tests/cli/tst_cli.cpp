@@ -42,6 +42,7 @@ class TestCli : public QObject
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", path);
         environment.insert("HOME", m_home);
+        environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
         environment.insert("TEMP", m_temp);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_src);
@@ -370,6 +371,28 @@ private slots:
         QCOMPARE(result.out, expected);
         QCOMPARE(test::entries(m_out), QStringList());
         QVERIFY(!QFile::exists(m_home + "/.config/tarvotools/journal.log"));
+    }
+
+    // A second run over the same sources takes them from the cache and says so; --no-cache
+    // neither takes nor keeps; "cache" shows and empties it.
+    void cacheAcrossRuns()
+    {
+        QVERIFY(run({"cache", "--clear"}).exitCode == 0);
+        const QStringList join{"join", "--out-dir",  "@out",      "--name",
+                               "c",    "@src/a.wav", "@src/b.mp3"};
+        const Result cold = run(join);
+        QVERIFY2(cold.exitCode == 0 && !cold.err.contains("из кэша"), qPrintable(cold.err));
+        const Result size = run({"cache", "--size"});
+        QVERIFY2(size.out.contains("файлов: 2, " + m_home + "/.cache/tarvotools/"),
+                 qPrintable(size.out));
+        const Result warm = run(join);
+        QVERIFY2(warm.err.contains("из кэша: 2 из 2"), qPrintable(warm.err));
+        const Result without = run(join + QStringList{"--no-cache"});
+        QVERIFY2(without.exitCode == 0 && !without.err.contains("из кэша"),
+                 qPrintable(without.err));
+        QCOMPARE(run({"cache", "--clear"}).exitCode, 0);
+        QVERIFY(run({"cache", "--size"}).out.startsWith("0.0 МБ, файлов: 0"));
+        QCOMPARE(run({"cache", "--bogus"}).exitCode, 2);
     }
 
     // zip is named before any work starts; loose files need no zip.

@@ -40,6 +40,7 @@ class TestOutputFolder : public QObject
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", m_bin + ":" + environment.value("PATH"));
         environment.insert("HOME", QDir(m_root.path()).filePath("home"));
+        environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
         environment.insert("TEMP", QDir(m_root.path()).filePath("temp"));
         environment.insert("SHIM_OUT", m_out);
         environment.insert("SHIM_LOG", log());

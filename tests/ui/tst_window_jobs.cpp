@@ -46,6 +46,7 @@ struct JobWindow {
         if (!display.isEmpty())
             environment.insert("DISPLAY", display);
         environment.insert("HOME", root);
+        environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
         environment.insert("TARVO_VERSION_URL", QString());
         if (!extraPath.isEmpty())
             environment.insert("PATH", extraPath + ":" + environment.value("PATH"));

@@ -26,6 +26,7 @@ inline QProcessEnvironment isolatedEnvironment(const QString& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
+    environment.remove(QStringLiteral("XDG_CACHE_HOME"));
     environment.insert(QStringLiteral("TARVO_VERSION_URL"), QString()); // no version check
     return environment;
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAtomicInt>
+#include <QByteArray>
+#include <QMutex>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tarvo
+{
+
+class ToolRunner;
+
+// What an entry keeps besides the file: what the steps that made it found.
+struct PreparedFacts {
+    double seconds = -1; // the prepared file's length, as its output check found it
+};
+
+// Prepared forms of sources (the common MP3 form with its levelling, a clip's video form),
+// kept between runs so that the same source is never prepared twice. An entry is keyed by
+// the source's bytes, the recipe (the steps' argument lists), the tools' versions and the
+// entry format; it holds the file, its facts and a hash of both, checked on every use.
+// Shared by runs at once: entries appear by rename, complete, or not at all.
+class PreparedCache
+{
+public:
+    // The cache in `folder` (made when missing), at most `capBytes` big. The tools that
+    // prepare are asked their versions once, when the first key is made (on a job's
+    // thread, not the window's). A folder that cannot be made or written turns the cache
+    // off, offReason() saying why.
+    PreparedCache(const QString& folder, qint64 capBytes);
+
+    bool enabled() const;
+    // One line for the user when the cache was turned off during or before the run.
+    QString offReason() const;
+    const QString& folder() const { return m_folder; }
+
+    // The key of `source` prepared by `recipe`; empty when the source cannot be read. The
+    // first key asks the tools their versions through `runner` (stopped with the job).
+    QByteArray key(const QString& source, const QString& recipe, ToolRunner& runner) const;
+
+    // Copies the entry's file to `destination` (a new file) and gives its facts. A damaged,
+    // truncated or foreign entry is removed and counts as missing.
+    std::optional<PreparedFacts> fetch(const QByteArray& key, const QString& destination);
+    // Keeps `file` with its facts under `key`. A failure to write (full disk, no right)
+    // turns the cache off for the rest of the run; the job goes on without it.
+    void store(const QByteArray& key, const QString& file, const PreparedFacts& facts);
+
+    // Removes the least recently used entries until the cache is within its cap.
+    void trim();
+
+    // Entries and their bytes, as `tarvo-cli cache --size` shows them.
+    struct Size {
+        int entries = 0;
+        qint64 bytes = 0;
+    };
+    static Size sizeOf(const QString& folder);
+    // Removes every entry (and staging leftovers); false with `error` when one stays.
+    static bool clear(const QString& folder, QString* error = nullptr);
+
+    // The cache folder: $XDG_CACHE_HOME/tarvotools/, ~/.cache/tarvotools/ without it.
+    static QString defaultFolder(const QString& xdgCacheHome, const QString& homeDir);
+    // The prepared-form tools' version lines (ffmpeg, mp3gain), as the key needs them.
+    static QString probeToolVersions(ToolRunner& runner);
+
+private:
+    void turnOff(const QString& reason);
+    QString entryPath(const QByteArray& key) const;
+
+    QString m_folder;
+    qint64 m_capBytes;
+    mutable std::once_flag m_versionsProbed;
+    mutable QByteArray m_versions;
+    mutable QMutex m_mutex;
+    QString m_offReason;
+    QAtomicInt m_off{0};
+};
+
+// The cache a run uses as the settings file's [cache] megabytes says (2048 when not a
+// number; 0: none), in the folder the environment names; null when turned off.
+std::shared_ptr<PreparedCache> openPreparedCache(const QString& megabytes,
+                                                 const QProcessEnvironment& environment);
+
+// "из кэша: 38 из 48" for the status line and the summary.
+QString cacheHitsText(int hits, int inputs);
+
+} // namespace tarvo

@@ -1,0 +1,323 @@
+#include "jobs/common/prepared_form.h"
+#include "jobs/engine/job_controller.h"
+#include "jobs/engine/prepared_cache.h"
+#include "jobs/jingle/jingle.h"
+#include "jobs/join_mp3/join_mp3.h"
+#include "jobs/rotation/rotation_build.h"
+#include "jobs/rotation/rotation_plan.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/recording_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <future>
+
+using namespace tarvo;
+
+namespace
+{
+
+// What a job made, name to bytes; an archive by what it holds.
+QMap<QString, QByteArray> madeBytes(const JobReport& report, const QString& scratch)
+{
+    QMap<QString, QByteArray> made;
+    for (const QString& file : report.files) {
+        if (!file.endsWith(".zip")) {
+            made.insert(QFileInfo(file).fileName(), test::readAll(file));
+            continue;
+        }
+        QDir(scratch).removeRecursively();
+        QProcess unzip;
+        unzip.start("unzip", {"-q", file, "-d", scratch});
+        unzip.waitForFinished(30000);
+        for (const QString& name : test::entries(scratch))
+            made.insert(name, test::readAll(QDir(scratch).filePath(name)));
+    }
+    return made;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestPreparedCache : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QStringList m_music;
+    QStringList m_ads;
+    int m_out = 0;
+
+    QString src(const QString& name) const { return QDir(m_src).filePath(name); }
+    QString freshOut()
+    {
+        const QString out = m_root.filePath(QString("out%1").arg(++m_out));
+        QDir().mkpath(out);
+        return out;
+    }
+    QString cacheFolder(const QString& name) const { return m_root.filePath("cache-" + name); }
+
+    JobReport run(const JobPipeline& pipeline, PreparedCache* cache,
+                  test::RecordingRunner* recording = nullptr)
+    {
+        test::RecordingRunner own;
+        test::RecordingRunner& runner = recording ? *recording : own;
+        QTemporaryDir tempRoot;
+        AppTemp temp(test::environmentWithTemp(tempRoot.path()));
+        test::RecordingProgress progress;
+        return runJob(pipeline, runner, progress, temp, 0, cache);
+    }
+
+    JobPipeline rotation(const QString& out)
+    {
+        RotationPlan plan;
+        buildRotationPlan(m_music, m_ads, true, 1, plan);
+        RotationBuildOptions options;
+        options.outputDir = out;
+        options.baseName = "efir";
+        options.plan = plan.paths;
+        options.types = plan.types;
+        return [options](JobContext& context) { return buildRotation(options, context); };
+    }
+    JobPipeline join(const QString& out)
+    {
+        JoinMp3Options options;
+        options.outputDir = out;
+        options.baseName = "joined";
+        options.pause = "0.5";
+        options.sources = m_music;
+        options.stamp = QDateTime(QDate(2026, 12, 15), QTime(9, 0));
+        return [options](JobContext& context) { return Convert(options, context); };
+    }
+    JobPipeline jingle(const QString& out)
+    {
+        JingleOptions options;
+        options.jingleFile = m_ads.first();
+        options.outputDir = out;
+        options.commercials = m_music;
+        return [options](JobContext& context) { return Jingle_Convert(options, context); };
+    }
+    JobPipeline pipelineOf(const QString& job, const QString& out)
+    {
+        return job == "rotation" ? rotation(out) : job == "join" ? join(out) : jingle(out);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QVERIFY(QDir(m_root.path()).mkdir("src"));
+        m_src = m_root.filePath("src");
+        m_music = QStringList{
+            test::makeTone(src("Песня один.wav"), 1, 48000, 2),
+            test::makeTone(src("common.mp3"), 1, 44100, 1, {"-b:a", "192k"}),
+        };
+        m_ads = QStringList{test::makeTone(src("ad.flac"), 1, 22050, 1)};
+    }
+
+    // The same files, byte for byte, whether the cache is off, cold or warm; warm, every
+    // input comes from it and no conversion runs.
+    void outputsAreTheSameWithAndWithout_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::newRow("rotation") << "rotation";
+        QTest::newRow("join") << "join";
+        QTest::newRow("jingle") << "jingle";
+    }
+    void outputsAreTheSameWithAndWithout()
+    {
+        QFETCH(QString, job);
+        PreparedCache cache(cacheFolder(job), 1 << 30);
+        const JobReport off = run(pipelineOf(job, freshOut()), nullptr);
+        const JobReport cold = run(pipelineOf(job, freshOut()), &cache);
+        test::RecordingRunner warmRuns;
+        const JobReport warm = run(pipelineOf(job, freshOut()), &cache, &warmRuns);
+        for (const JobReport* report : {&off, &cold, &warm})
+            QVERIFY2(report->succeeded(), qPrintable(describeReport(*report).details));
+
+        const QMap<QString, QByteArray> expected = madeBytes(off, m_root.filePath("unzip"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(madeBytes(cold, m_root.filePath("unzip")), expected);
+        QCOMPARE(madeBytes(warm, m_root.filePath("unzip")), expected);
+
+        QCOMPARE(off.preparedInputs, 0);
+        QCOMPARE(cold.cachedInputs, 0);
+        QVERIFY(warm.preparedInputs > 0);
+        QCOMPARE(warm.cachedInputs, warm.preparedInputs);
+        QVERIFY2(describeReport(warm).text.contains(
+                     cacheHitsText(warm.cachedInputs, warm.preparedInputs)),
+                 qPrintable(describeReport(warm).text));
+        // Only the join of the prepared forms is left for ffmpeg (the MP3 join, the jingle).
+        for (const ToolRun& ffmpeg : warmRuns.runsOf("ffmpeg"))
+            QVERIFY2(!ffmpeg.arguments.contains("-vn"), qPrintable(ffmpeg.arguments.join(' ')));
+    }
+
+    // The key follows the bytes, the recipe and the tools, not the name.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("one byte of the source") << "byte" << false;
+        QTest::newRow("another levelling mark") << "gain" << false;
+        QTest::newRow("another ffmpeg version") << "version" << false;
+        QTest::newRow("the source renamed and moved") << "move" << true;
+    }
+    void keys()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, same);
+        const QString original = src("common.mp3");
+        const QString copy = m_root.filePath(QString("key-%1.mp3").arg(change));
+        QVERIFY(QFile::copy(original, copy));
+        const QString recipe = levelledMp3Recipe("6");
+        ToolRunner runner;
+        const QByteArray before =
+            PreparedCache(cacheFolder("keys"), 1 << 20).key(copy, recipe, runner);
+        QVERIFY(!before.isEmpty());
+
+        QString source = copy;
+        QString otherRecipe = recipe;
+        const QByteArray path = qgetenv("PATH");
+        if (change == "byte") {
+            QByteArray bytes = test::readAll(copy);
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+            writeBytes(copy, bytes);
+        } else if (change == "gain") {
+            otherRecipe = levelledMp3Recipe("3");
+        } else if (change == "version") {
+            const QString bin = m_root.filePath("other-ffmpeg");
+            QDir().mkpath(bin);
+            writeBytes(bin + "/ffmpeg", "#!/bin/sh\necho 'ffmpeg version 99.0'\n");
+            QFile(bin + "/ffmpeg").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            qputenv("PATH", bin.toUtf8() + ":" + path);
+        } else {
+            QDir().mkpath(m_root.filePath("elsewhere"));
+            source = m_root.filePath("elsewhere/другое имя.mp3");
+            QVERIFY(QFile::rename(copy, source));
+        }
+        ToolRunner laterRunner; // a later run finds the tools anew
+        const QByteArray after =
+            PreparedCache(cacheFolder("keys"), 1 << 20).key(source, otherRecipe, laterRunner);
+        qputenv("PATH", path);
+        QCOMPARE(after == before, same);
+    }
+
+    // An entry that is not what was stored is removed and never used: the source is
+    // prepared again and the job's output is still right.
+    void damagedEntries_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated") << "truncate";
+        QTest::newRow("bytes flipped") << "flip";
+        QTest::newRow("replaced by a link") << "link";
+    }
+    void damagedEntries()
+    {
+        QFETCH(QString, damage);
+        const QString folder = cacheFolder("damage-" + damage);
+        PreparedCache cache(folder, 1 << 30);
+        const JobReport cold = run(join(freshOut()), &cache);
+        QVERIFY(cold.succeeded());
+        const QMap<QString, QByteArray> expected = madeBytes(cold, m_root.filePath("unzip"));
+        const QStringList entries = QDir(folder).entryList({"*.entry"}, QDir::Files);
+        QCOMPARE(entries.size(), m_music.size());
+        const QString entry = QDir(folder).filePath(entries.first());
+        const QString elsewhere = m_root.filePath("not-the-cache-" + damage);
+        QByteArray bytes = test::readAll(entry);
+        if (damage == "truncate") {
+            writeBytes(entry, bytes.left(bytes.size() / 2));
+        } else if (damage == "flip") {
+            bytes[100] = char(bytes[100] ^ 0x55);
+            writeBytes(entry, bytes);
+        } else {
+            writeBytes(elsewhere, bytes);
+            QVERIFY(QFile::remove(entry));
+            QVERIFY(QFile::link(elsewhere, entry));
+        }
+
+        const JobReport warm = run(join(freshOut()), &cache);
+        QVERIFY(warm.succeeded());
+        QCOMPARE(warm.cachedInputs, m_music.size() - 1);
+        QCOMPARE(madeBytes(warm, m_root.filePath("unzip")), expected);
+        // Stored anew, a real entry; whatever a link pointed at is left alone.
+        QVERIFY(!QFileInfo(entry).isSymLink());
+        QVERIFY(QFileInfo(entry).isFile());
+        if (damage == "link")
+            QCOMPARE(test::readAll(elsewhere), bytes);
+    }
+
+    // Two runs preparing the same sources at once both succeed with the same outputs.
+    void twoRunsAtOnce()
+    {
+        const QString folder = cacheFolder("together");
+        PreparedCache first(folder, 1 << 30);
+        PreparedCache second(folder, 1 << 30);
+        const QString outA = freshOut();
+        const QString outB = freshOut();
+        auto a = std::async(std::launch::async, [&] { return run(rotation(outA), &first); });
+        auto b = std::async(std::launch::async, [&] { return run(rotation(outB), &second); });
+        const JobReport reportA = a.get();
+        const JobReport reportB = b.get();
+        QVERIFY2(reportA.succeeded(), qPrintable(describeReport(reportA).details));
+        QVERIFY2(reportB.succeeded(), qPrintable(describeReport(reportB).details));
+        QCOMPARE(madeBytes(reportA, m_root.filePath("unzipA")),
+                 madeBytes(reportB, m_root.filePath("unzipB")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".stage."),
+                 QStringList());
+    }
+
+    // Over its cap, the least recently used entries go first.
+    void capEvictsLeastRecentlyUsed()
+    {
+        const QString folder = cacheFolder("cap");
+        const QString file = m_root.filePath("payload.bin");
+        writeBytes(file, QByteArray(1000, 'x'));
+        PreparedCache cache(folder, 2500);
+        const QList<QByteArray> keys{"aa", "bb", "cc"};
+        for (const QByteArray& key : keys)
+            cache.store(key, file, PreparedFacts{1});
+        // Stored long ago, "bb" first; then "aa" is used: "bb" is the least recently used.
+        const auto age = [&](const char* name, int seconds) {
+            QFile entry(QDir(folder).filePath(name));
+            QVERIFY(entry.open(QIODevice::ReadWrite));
+            QVERIFY(entry.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                                      QFileDevice::FileModificationTime));
+        };
+        age("bb.entry", 60);
+        age("cc.entry", 30);
+        age("aa.entry", 90);
+        QVERIFY(cache.fetch("aa", m_root.filePath("fetched-aa")));
+        cache.trim();
+        QCOMPARE(QDir(folder).entryList({"*.entry"}, QDir::Files, QDir::Name),
+                 QStringList({"aa.entry", "cc.entry"}));
+        QCOMPARE(PreparedCache::sizeOf(folder).entries, 2);
+        QVERIFY(PreparedCache::clear(folder));
+        QCOMPARE(PreparedCache::sizeOf(folder).entries, 0);
+    }
+
+    // A cache that cannot be written only turns itself off, with one line saying so.
+    void unwritableCacheLeavesTheJobWorking()
+    {
+        const QString blocker = m_root.filePath("a-file");
+        writeBytes(blocker, "not a folder");
+        PreparedCache cache(blocker + "/cache", 1 << 30);
+        QVERIFY(!cache.enabled());
+        const JobReport report = run(join(freshOut()), &cache);
+        QVERIFY(report.succeeded());
+        QCOMPARE(report.notices.filter("Кэш подготовленных файлов отключён").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreparedCache)
+#include "tst_prepared_cache.moc"

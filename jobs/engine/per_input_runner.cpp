@@ -57,6 +57,14 @@ private:
 
 } // namespace
 
+void probeInput(InputWork& work)
+{
+    MediaProbe probe = probeMedia(work.input, work.context.runner());
+    work.seconds = probe.seconds;
+    work.mediaReport = std::move(probe.report);
+    work.context.setTimeBoundMs(toolTimeBoundMs(work.seconds));
+}
+
 QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringList& inputs,
                         const InputChain& chain, const PerInputOptions& options)
 {
@@ -88,12 +96,12 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                 const double known = options.knownSeconds ? options.knownSeconds(item.input) : -1.0;
                 if (known >= 0) {
                     item.seconds = known;
+                    item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 } else if (options.probeLength) {
-                    MediaProbe probe = probeMedia(item.input, item.context.runner());
-                    item.seconds = probe.seconds;
-                    item.mediaReport = std::move(probe.report);
+                    probeInput(item);
+                } else {
+                    item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 }
-                item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 madeByInput[item.index] = chain(item) && !item.context.cancelled();
             }
         }

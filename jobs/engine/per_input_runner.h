@@ -46,6 +46,11 @@ struct PerInputOptions {
     bool probeLength = true;
 };
 
+// Probes the input's length and mediainfo report and bounds its tools by that length:
+// what the runner does before each chain unless told not to (a chain that may not need
+// the probe, its input's prepared form being in the cache, calls it itself).
+void probeInput(InputWork& work);
+
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())
 // at once; 1 means strictly one after another, in order). An input that is not a
 // regular readable file is refused without running its chain. Each input gets its own

@@ -25,7 +25,10 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-1";
+constexpr char FormatVersion[] = "tarvo-prepared-2";
+// Blake2b: 32 bytes like SHA-256 at nearly three times its speed here; an entry is
+// checked on every use.
+constexpr auto EntryHash = QCryptographicHash::Blake2b_256;
 constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
 constexpr qint64 TrailerBytes = 8 + 8 + 32 + 8;
 const QString EntrySuffix = QStringLiteral(".entry");
@@ -196,8 +199,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
         factsBytes = readNumber64(trailer + 8);
         valid = dataBytes + factsBytes + quint64(TrailerBytes) == quint64(size) &&
                 QCryptographicHash::hash(QByteArrayView(bytes.constData(), qsizetype(size - 40)),
-                                         QCryptographicHash::Sha256) ==
-                    QByteArrayView(trailer + 16, 32);
+                                         EntryHash) == QByteArrayView(trailer + 16, 32);
     }
     QJsonObject facts;
     if (valid) {
@@ -233,7 +235,7 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     entry += factsJson;
     entry += number64(dataBytes);
     entry += number64(quint64(factsJson.size()));
-    entry += QCryptographicHash::hash(entry, QCryptographicHash::Sha256);
+    entry += QCryptographicHash::hash(entry, EntryHash);
     entry += QByteArray(Magic, 8);
 
     // Complete under a name of its own first: a reader sees the whole entry or none.

@@ -37,6 +37,7 @@ bool prepareTrack(InputWork& work, const QString& trackFile)
     double seconds = -1; // the join reads its tracks' lengths from their sizes
     return preparedOrMade(
         context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, seconds, [&] {
+            probeInput(work);
             const bool made = isCommonMp3Report(work.mediaReport)
                                   ? copyStep(context, work.report, work.input, trackFile)
                                   : runStep(context, work.report, work.input,
@@ -187,13 +188,17 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     double* const secondsOf = seconds.data(); // written from the workers, no detach there
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
+    perInput.probeLength = false; // probed only when prepared here, not from the cache
     const QList<bool> made = runPerInput(
         context, report, sources,
         [&](InputWork& work) {
             work.context.Status(QStringLiteral("Смотрю информацию о формате файла ") + work.input,
                                 -1, -1);
-            secondsOf[work.index] = work.seconds;
-            return prepareTrack(work, trackFiles.at(work.index));
+            const bool prepared = prepareTrack(work, trackFiles.at(work.index));
+            // A track from the cache was not probed: its prepared form tells its length.
+            secondsOf[work.index] =
+                work.seconds >= 0 ? work.seconds : commonMp3Seconds(trackFiles.at(work.index));
+            return prepared;
         },
         perInput);
     // A broadcast missing a track is worse than none: every source must be ready.

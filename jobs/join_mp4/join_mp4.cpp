@@ -4,6 +4,7 @@
 #include "jobs/common/media_tracks.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
@@ -67,18 +68,28 @@ bool makeClip(InputWork& work, const ClipWork& job)
     const QString clip = newClipPath(work.folder);
     ToolStep form = joinClipStep(work.input, clip, tracks.audio, tracks.videoSeconds);
     const ExpectedOutput expected = ExpectedOutput::mp4(clipSeconds(tracks), ClipWidth, ClipHeight);
-    if (job.inTerminal) {
-        // The terminal's status says nothing of ffmpeg's, and ffmpeg's words stayed in its
-        // window: the clip itself tells whether it was made whole (a run stopped there
-        // with Ctrl+C or "q" leaves a short, valid clip).
-        form.runOptions = TerminalWindow;
-        const QMutexLocker turn(&job.terminal);
-        if (!runStep(context, work.report, work.input, form))
-            return false;
-    } else if (!runStep(context, work.report, work.input, form)) {
-        return false;
-    }
-    if (!checkOutput(context, work.report, work.input, clip, expected))
+    // A video's clip depends on its bytes and these arguments only: kept between runs.
+    const QString recipe = QStringLiteral("ffmpeg ") +
+                           joinClipStep(QStringLiteral("{source}"), QStringLiteral("{prepared}"),
+                                        tracks.audio, tracks.videoSeconds)
+                               .arguments.join(QLatin1Char(' '));
+    double preparedSeconds = -1;
+    const bool made =
+        preparedOrMade(context, work.report, work.input, recipe, clip, preparedSeconds, [&] {
+            if (job.inTerminal) {
+                // The terminal's status says nothing of ffmpeg's, and ffmpeg's words stayed
+                // in its window: the clip itself tells whether it was made whole (a run
+                // stopped there with Ctrl+C or "q" leaves a short, valid clip).
+                form.runOptions = TerminalWindow;
+                const QMutexLocker turn(&job.terminal);
+                if (!runStep(context, work.report, work.input, form))
+                    return false;
+            } else if (!runStep(context, work.report, work.input, form)) {
+                return false;
+            }
+            return checkOutput(context, work.report, work.input, clip, expected, &preparedSeconds);
+        });
+    if (!made)
         return false;
     job.clip = clip;
     job.seconds = clipSeconds(tracks);

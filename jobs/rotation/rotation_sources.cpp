@@ -141,36 +141,43 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
     for (const PlanSource& source : sources)
         paths << source.path;
     const int firstNew = int(report.failures.size());
-    runPerInput(context, report, paths, [&](InputWork& work) {
-        JobContext& job = work.context;
-        const PlanSource& source = sources.at(work.index);
-        const QString track = work.folder + QStringLiteral("track.mp3");
-        RotationEntry entry;
-        const bool prepared = preparedOrMade(
-            job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
-            entry.seconds, [&] {
-                job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1,
-                           -1);
-                const bool made =
-                    isCommonMp3Report(work.mediaReport)
-                        ? copyStep(job, work.report, source.path, track)
-                        : runStep(job, work.report, source.path, commonMp3Step(source.path, track));
-                if (!made)
-                    return false;
-                job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
-                return runStep(job, work.report, source.path,
-                               levelStep(track, rotationGain(source.type))) &&
-                       checkOutput(job, work.report, source.path, track,
-                                   ExpectedOutput::mp3(
-                                       reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
-                                   &entry.seconds);
-            });
-        if (!prepared)
-            return false;
-        if (loudness)
-            entry.loudness = measureOutputLoudness(job, work.report, source.path, track);
-        return placeAtPositions(work, track, source, folder, entry, entryAt);
-    });
+    // Probed only when prepared here: a source taken from the cache needs no probe.
+    PerInputOptions perInput;
+    perInput.probeLength = false;
+    runPerInput(
+        context, report, paths,
+        [&](InputWork& work) {
+            JobContext& job = work.context;
+            const PlanSource& source = sources.at(work.index);
+            const QString track = work.folder + QStringLiteral("track.mp3");
+            RotationEntry entry;
+            const bool prepared = preparedOrMade(
+                job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
+                entry.seconds, [&] {
+                    job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path,
+                               -1, -1);
+                    probeInput(work);
+                    const bool made = isCommonMp3Report(work.mediaReport)
+                                          ? copyStep(job, work.report, source.path, track)
+                                          : runStep(job, work.report, source.path,
+                                                    commonMp3Step(source.path, track));
+                    if (!made)
+                        return false;
+                    job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
+                    return runStep(job, work.report, source.path,
+                                   levelStep(track, rotationGain(source.type))) &&
+                           checkOutput(job, work.report, source.path, track,
+                                       ExpectedOutput::mp3(reportSeconds(work.mediaReport,
+                                                                         QStringLiteral("Audio"))),
+                                       &entry.seconds);
+                });
+            if (!prepared)
+                return false;
+            if (loudness)
+                entry.loudness = measureOutputLoudness(job, work.report, source.path, track);
+            return placeAtPositions(work, track, source, folder, entry, entryAt);
+        },
+        perInput);
     namePositions(report, firstNew, FList, entries);
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "jobs/engine/prepared_cache.h"
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
+#include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "support/job_fixtures.h"
@@ -57,6 +58,7 @@ class TestPreparedCache : public QObject
     QString m_src;
     QStringList m_music;
     QStringList m_ads;
+    QString m_video;
     int m_out = 0;
 
     QString src(const QString& name) const { return QDir(m_src).filePath(name); }
@@ -108,9 +110,21 @@ class TestPreparedCache : public QObject
         options.commercials = m_music;
         return [options](JobContext& context) { return Jingle_Convert(options, context); };
     }
+    JobPipeline joinMp4(const QString& out)
+    {
+        JoinMp4Options options;
+        options.outputDir = out;
+        options.baseName = "film";
+        options.sources = {m_video};
+        options.stamp = QDateTime(QDate(2026, 12, 15), QTime(9, 0));
+        return [options](JobContext& context) { return ConvertMP4(options, context); };
+    }
     JobPipeline pipelineOf(const QString& job, const QString& out)
     {
-        return job == "rotation" ? rotation(out) : job == "join" ? join(out) : jingle(out);
+        return job == "rotation" ? rotation(out)
+               : job == "join"   ? join(out)
+               : job == "jingle" ? jingle(out)
+                                 : joinMp4(out);
     }
 
 private slots:
@@ -124,6 +138,7 @@ private slots:
             test::makeTone(src("common.mp3"), 1, 44100, 1, {"-b:a", "192k"}),
         };
         m_ads = QStringList{test::makeTone(src("ad.flac"), 1, 22050, 1)};
+        m_video = test::makeFlatVideo(src("clip.mp4"), 1);
     }
 
     // The same files, byte for byte, whether the cache is off, cold or warm; warm, every
@@ -134,6 +149,7 @@ private slots:
         QTest::newRow("rotation") << "rotation";
         QTest::newRow("join") << "join";
         QTest::newRow("jingle") << "jingle";
+        QTest::newRow("MP4 join") << "join-mp4";
     }
     void outputsAreTheSameWithAndWithout()
     {
@@ -158,9 +174,12 @@ private slots:
         QVERIFY2(describeReport(warm).text.contains(
                      cacheHitsText(warm.cachedInputs, warm.preparedInputs)),
                  qPrintable(describeReport(warm).text));
-        // Only the join of the prepared forms is left for ffmpeg (the MP3 join, the jingle).
-        for (const ToolRun& ffmpeg : warmRuns.runsOf("ffmpeg"))
-            QVERIFY2(!ffmpeg.arguments.contains("-vn"), qPrintable(ffmpeg.arguments.join(' ')));
+        // Only the join of the prepared forms is left for ffmpeg: no source is read again.
+        for (const ToolRun& ffmpeg : warmRuns.runsOf("ffmpeg")) {
+            for (const QString& source : m_music + m_ads + QStringList{m_video})
+                QVERIFY2(!ffmpeg.arguments.contains(source),
+                         qPrintable(ffmpeg.arguments.join(' ')));
+        }
     }
 
     // The key follows the bytes, the recipe and the tools, not the name.

@@ -315,9 +315,10 @@ private slots:
 
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         // The picture's clip and its clip of the one form, the video's clip, the join and
-        // the rotation; only the video's clip in the terminal.
-        const QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
-                                     .split('\n', Qt::SkipEmptyParts);
+        // the rotation; only the video's clip in the terminal. (The cache asks the version.)
+        QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
+                               .split('\n', Qt::SkipEmptyParts);
+        runs.removeIf([](const QString& run) { return run.trimmed() == "-version"; });
         QCOMPARE(runs.size(), 5);
         // The picture itself under a plain name in the input's folder.
         const QRegularExpression pictureClip(

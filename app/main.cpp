@@ -1,3 +1,4 @@
+#include "app/shown_report.h"
 #include "build_config.h"
 #include "services/session.h"
 #include "ui/desktop_notice.h"
@@ -8,9 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QTimer>
 #include <cstdio>
-#include <ctime>
 
 namespace
 {
@@ -30,34 +29,6 @@ bool displayAvailable(const QProcessEnvironment& environment)
     const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
     return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
 }
-
-// For bench/run: prints "shown" and the monotonic clock in nanoseconds when the window is
-// first painted, then closes it, so the time from launch to a visible window can be
-// measured from outside.
-class ShownReport : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_reported) {
-            m_reported = true;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("shown %lld\n",
-                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            if (auto* window = qobject_cast<QWidget*>(watched))
-                QTimer::singleShot(0, window, &QWidget::close);
-        }
-        return false;
-    }
-
-private:
-    bool m_reported = false;
-};
 
 } // namespace
 
@@ -87,7 +58,7 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &tarvo::TForm1::startupChecked, &window,
                      [&toolsMissing](bool present) { toolsMissing = !present; });
     if (environment.contains(QStringLiteral("TARVO_REPORT_SHOWN")))
-        window.installEventFilter(new ShownReport(&window));
+        window.installEventFilter(new tarvo::ShownReport(&window));
     window.FormCreate();
     // Files named on the command line, as a file manager's "Открыть с помощью" passes them.
     window.openStartFiles(app.arguments().mid(1));

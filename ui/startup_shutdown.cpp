@@ -4,12 +4,14 @@
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
+#include "ui/after_first_paint.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
 #include <QFutureWatcher>
 #include <QLineEdit>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
@@ -26,7 +28,7 @@ void TForm1::FormCreate()
 
     // Nothing may start before the tools are known to be there; the window is shown
     // meanwhile, so start-up waits neither for the slowest tool to load nor for the
-    // network.
+    // network, and both start after the window's first paint.
     centralWidget()->setEnabled(false);
     auto runner = std::make_shared<ToolRunner>();
     runner->setEnvironment(m_session.environment());
@@ -35,7 +37,11 @@ void TForm1::FormCreate()
         probes->deleteLater();
         toolsProbed(probes->result());
     });
-    probes->setFuture(QtConcurrent::run([runner] { return PacksChecked(*runner); }));
+    // The probes start a process per tool: they wait for the window's first paint.
+    runAfterFirstPaint(this, [probes = QPointer(probes), runner] {
+        if (probes)
+            probes->setFuture(QtConcurrent::run([runner] { return PacksChecked(*runner); }));
+    });
 
     const QString version = QString::fromUtf8(build::Version);
     setWindowTitle(windowTitle() + QStringLiteral(" - версия ") + version);
@@ -55,7 +61,11 @@ void TForm1::FormCreate()
         else
             setWindowTitle(updated(windowTitle()));
     });
-    lookup->start(url);
+    // Its first use loads the network stack's plugins and proxy settings on this thread.
+    runAfterFirstPaint(this, [lookup = QPointer<VersionLookup>(lookup), url] {
+        if (lookup)
+            lookup->start(url);
+    });
 }
 
 void TForm1::toolsProbed(const QString& missing)

@@ -29,3 +29,13 @@ make_temp() {
     T=$(mktemp -d "${TMPDIR:-/tmp}/tarvo-reference-XXXXXX")/
     trap 'rm -rf "$T"' EXIT
 }
+
+# For bench/run: where the per-input part ends and the serial tail (the steps that need
+# every input's result) begins. Writes the wall clock and the processor times so far (the
+# shell's and its waited-for tools', as `times` prints them) to the file named by
+# TARVO_BENCH_TAIL. Bash has no monotonic clock without a fork; the wall clock is read at
+# both ends, within one run.
+tail_begins() {
+    [ -n "${TARVO_BENCH_TAIL:-}" ] || return 0
+    { echo "$EPOCHREALTIME"; times; } >"$TARVO_BENCH_TAIL"
+}

@@ -18,6 +18,7 @@ done
 printf '%s\n' "${buffer[@]}" >"${T}veskinput.txt"
 run ffmpeg -f lavfi -i anullsrc=channel_layout=1:sample_rate=44100 -b:a 192k -t "$pause" \
     "${T}silent.mp3" -y
+tail_begins  # the pause is made once, beside the tracks; joining needs them all
 run ffmpeg -f concat -safe 0 -i "${T}veskinput.txt" -codec copy "$output" -y
 level 6 "$output"
 mid3v2 --USLT "$tags" "$output" </dev/null 2>/dev/null

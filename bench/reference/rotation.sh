@@ -14,4 +14,5 @@ for entry in "$@"; do
     if [ "$mark" = R ]; then level 6 "$target"; else level 3 "$target"; fi
     i=$((i + 1))
 done
+tail_begins
 run zip -1 -D -j "$archive" "$T"/*.mp3  # named one by one: stored in play order

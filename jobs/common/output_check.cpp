@@ -1,10 +1,12 @@
 #include "jobs/common/output_check.h"
 
 #include "jobs/engine/tool_steps.h"
+#include "services/mp3_stream.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <cmath>
+#include <optional>
 
 namespace tarvo
 {
@@ -15,6 +17,23 @@ namespace
 QString secondsText(double seconds)
 {
     return QString::number(seconds, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// A made MP3 read in this process: a rotation makes dozens, and a mediainfo run for each
+// costs more processor time than the levelling. Empty when the frames do not say enough.
+std::optional<MediaTracks> mp3Tracks(const QString& file)
+{
+    const std::optional<Mp3Stream> stream = readMp3Stream(file);
+    if (!stream)
+        return std::nullopt;
+    MediaTracks tracks;
+    tracks.audio = true;
+    tracks.seconds = stream->seconds;
+    tracks.audioFormat = QStringLiteral("MPEG Audio Layer %1").arg(stream->layer);
+    tracks.channels = stream->channels;
+    tracks.sampleRate = stream->sampleRate;
+    tracks.bitRate = stream->bitRate;
+    return tracks;
 }
 
 } // namespace
@@ -72,13 +91,21 @@ bool checkOutput(JobContext& context, JobReport& report, const QString& input, c
                    QStringLiteral("файл %1 не создан или пуст").arg(file));
         return false;
     }
-    const MediaTracks tracks = probeTracks(file, context.runner());
+    std::optional<MediaTracks> tracks;
+    if (expected.form == ExpectedOutput::Form::Mp3) {
+        tracks = mp3Tracks(file);
+        // A file its frames call wrong is described in mediainfo's words, as any other.
+        if (tracks && !outputMismatch(*tracks, expected).isEmpty())
+            tracks.reset();
+    }
+    if (!tracks)
+        tracks = probeTracks(file, context.runner());
     if (context.cancelled())
         return false;
-    const QString mismatch = outputMismatch(tracks, expected);
+    const QString mismatch = outputMismatch(*tracks, expected);
     if (mismatch.isEmpty()) {
         if (seconds)
-            *seconds = tracks.seconds;
+            *seconds = tracks->seconds;
         return true;
     }
     addFailure(report, input, step::CheckOutput, -1, mismatch);

@@ -43,9 +43,10 @@ double lengthTolerance(const ExpectedOutput& expected);
 // ("длина 4,3 с вместо 30,0 с"); empty when it is what was meant.
 QString outputMismatch(const MediaTracks& tracks, const ExpectedOutput& expected);
 
-// Probes `file` (one mediainfo run) and compares it with what was meant. A mismatch is a
+// Reads `file` (an MP3's frame headers in this process, anything else or a file they call
+// wrong with one mediainfo run) and compares it with what was meant. A mismatch is a
 // failure of `input` in the report, with both figures. True when the file is as meant;
-// `seconds` then holds its length as found (-1 when mediainfo gave none).
+// `seconds` then holds its length as found (-1 when none was given).
 bool checkOutput(JobContext& context, JobReport& report, const QString& input, const QString& file,
                  const ExpectedOutput& expected, double* seconds = nullptr);
 

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace
 {
@@ -42,11 +44,16 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // The first text the window measures reads the font configuration, about 10 ms of its
+    // thread; read here it overlaps the platform's start. Joined before any widget exists.
+    std::thread fonts([] { FcInit(); });
+
     // Only the name: a display name would be appended to every window caption.
     QApplication::setApplicationName(QStringLiteral("tarvo-tool"));
     // Ties the window to the menu entry, so the desktop shows its name and icon.
     QApplication::setDesktopFileName(QString::fromLatin1(tarvo::build::DesktopId));
     QApplication app(argc, argv);
+    fonts.join();
     tarvo::installQtRussian(app);
 
     tarvo::Session session(environment);

@@ -2,14 +2,18 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTransform>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace tarvo
 {
@@ -17,15 +21,10 @@ namespace tarvo
 namespace
 {
 
-QIcon standard(QStyle::StandardPixmap pixmap)
-{
-    return QApplication::style()->standardIcon(pixmap);
-}
-
 // The style has no "to the top/bottom" arrows; its skip buttons turned upright are those.
 QIcon upright(QStyle::StandardPixmap pixmap)
 {
-    const QPixmap source = standard(pixmap).pixmap(QSize(32, 32));
+    const QPixmap source = QApplication::style()->standardIcon(pixmap).pixmap(QSize(32, 32));
     return QIcon(source.transformed(QTransform().rotate(90), Qt::SmoothTransformation));
 }
 
@@ -47,21 +46,56 @@ QIcon twoSheets()
 
 const QColor Ink(0x44, 0x55, 0x66);
 
-// A picture drawn on a 32×32 grid, at the sizes the buttons ask for.
+// A picture drawn at the size asked, when first asked: a button shows one size, and
+// drawing every size of every picture while the window is built delayed its first paint.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    using Draw = std::function<QPixmap(const QSize&)>;
+    explicit DrawnIconEngine(Draw draw) : m_draw(std::move(draw)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const auto key = std::pair{std::pair{size.width(), size.height()}, int(mode)};
+        const auto found = m_made.find(key);
+        if (found != m_made.end())
+            return found->second;
+        QPixmap made = m_draw(size);
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            // As Qt greys or tints a picture icon of its own.
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            made = QApplication::style()->generatedIconPixmap(mode, made, &option);
+        }
+        m_made.emplace(key, made);
+        return made;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(m_draw); }
+
+private:
+    Draw m_draw;
+    std::map<std::pair<std::pair<int, int>, int>, QPixmap> m_made;
+};
+
+// A picture drawn on a 32×32 grid, at the size a button asks for.
 QIcon drawn(const std::function<void(QPainter&)>& draw)
 {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap canvas(size, size);
+    return QIcon(new DrawnIconEngine([draw](const QSize& size) {
+        QPixmap canvas(size);
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 32.0, size / 32.0);
+        painter.scale(size.width() / 32.0, size.height() / 32.0);
         draw(painter);
         painter.end();
-        icon.addPixmap(canvas);
-    }
-    return icon;
+        return canvas;
+    }));
 }
 
 // A question mark in a circle: the style's own help picture is a lifebuoy few recognise.
@@ -114,15 +148,14 @@ QIcon emptySelection()
 // rotation differ by what they clear, "М" музыка and "Р" ролики.
 QIcon withLetter(const QIcon& base, const QString& letter, const QColor& colour)
 {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap canvas = base.pixmap(QSize(size, size));
-        if (canvas.size() != QSize(size, size))
-            canvas = canvas.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QIcon(new DrawnIconEngine([base, letter, colour](const QSize& size) {
+        QPixmap canvas = base.pixmap(size);
+        if (canvas.size() != size)
+            canvas = canvas.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         canvas.setDevicePixelRatio(1);
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 32.0, size / 32.0);
+        painter.scale(size.width() / 32.0, size.height() / 32.0);
         const QRectF corner(15, 15, 17, 17);
         painter.setPen(QPen(Qt::white, 1.5));
         painter.setBrush(colour);
@@ -133,9 +166,8 @@ QIcon withLetter(const QIcon& base, const QString& letter, const QColor& colour)
         painter.setFont(font);
         painter.drawText(corner, Qt::AlignCenter, letter);
         painter.end();
-        icon.addPixmap(canvas);
-    }
-    return icon;
+        return canvas;
+    }));
 }
 
 // Without a desktop session (a bare X server, a kiosk) Qt names no icon theme or only
@@ -166,9 +198,18 @@ void preferInstalledTheme()
     });
 }
 
-QIcon themed(const char* name, const QIcon& fallback)
+// The fallback is made only when the theme lacks the picture.
+QIcon themed(const char* name, const std::function<QIcon()>& fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(name), fallback);
+    // One theme search, as QIcon::fromTheme(name, fallback) makes it, without making the
+    // fallback when it is not needed.
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    return !icon.isNull() && !icon.availableSizes().isEmpty() ? icon : fallback();
+}
+
+std::function<QIcon()> standard(QStyle::StandardPixmap pixmap)
+{
+    return [pixmap] { return QApplication::style()->standardIcon(pixmap); };
 }
 
 } // namespace
@@ -192,25 +233,25 @@ QIcon roleIcon(IconRole role)
     case IconRole::Convert:
         return themed("system-run", standard(QStyle::SP_MediaPlay));
     case IconRole::PullUp:
-        return themed("go-top", upright(QStyle::SP_MediaSkipBackward));
+        return themed("go-top", [] { return upright(QStyle::SP_MediaSkipBackward); });
     case IconRole::Up:
         return themed("go-up", standard(QStyle::SP_ArrowUp));
     case IconRole::Copy:
-        return themed("edit-copy", twoSheets());
+        return themed("edit-copy", [] { return twoSheets(); });
     case IconRole::Delete:
         return themed("edit-delete", standard(QStyle::SP_TrashIcon));
     case IconRole::Down:
         return themed("go-down", standard(QStyle::SP_ArrowDown));
     case IconRole::PullDown:
-        return themed("go-bottom", upright(QStyle::SP_MediaSkipForward));
+        return themed("go-bottom", [] { return upright(QStyle::SP_MediaSkipForward); });
     case IconRole::Help:
-        return themed("help-contents", questionMark());
+        return themed("help-contents", [] { return questionMark(); });
     case IconRole::CheckAll:
         return themed("edit-select-all", standard(QStyle::SP_DialogApplyButton));
     case IconRole::UncheckAll:
-        return themed("edit-select-none", emptySelection());
+        return themed("edit-select-none", [] { return emptySelection(); });
     case IconRole::Shuffle:
-        return themed("media-playlist-shuffle", crossingArrows());
+        return themed("media-playlist-shuffle", [] { return crossingArrows(); });
     case IconRole::Clear:
         return themed("edit-clear-all", standard(QStyle::SP_DialogResetButton));
     case IconRole::ClearMusic:

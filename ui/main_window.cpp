@@ -68,7 +68,6 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     m_statusLabel = new QLabel;
     StatusBar->addWidget(m_statusLabel, 1);
 
-    m_helpForm = new THelpForm(this);
     m_runner = std::make_unique<ToolRunner>();
     m_runner->setEnvironment(m_session.environment());
     m_jobs = new JobController(m_session.temp(), *m_runner, this);
@@ -170,13 +169,21 @@ QString TForm1::activeTabCaption() const
     return PageControl1->tabText(PageControl1->currentIndex());
 }
 
+THelpForm* TForm1::HelpForm()
+{
+    if (!m_helpForm)
+        m_helpForm = new THelpForm(this);
+    return m_helpForm;
+}
+
 void TForm1::BtnHealpClick()
 {
+    THelpForm* help = HelpForm();
     // Modal without a nested event loop, so nothing waits on the help window.
-    m_helpForm->setWindowModality(Qt::ApplicationModal);
-    m_helpForm->show();
-    m_helpForm->raise();
-    m_helpForm->activateWindow();
+    help->setWindowModality(Qt::ApplicationModal);
+    help->show();
+    help->raise();
+    help->activateWindow();
 }
 
 } // namespace tarvo

@@ -80,7 +80,8 @@ public:
     const PathLists& lists() const { return m_lists; }
     Session& session() { return m_session; }
     Dialogs& dialogs() { return m_dialogs; }
-    THelpForm* HelpForm() const { return m_helpForm; }
+    // Made on first use: its text and fixed font cost the window's first paint.
+    THelpForm* HelpForm();
     int searchPosition() const { return m_searchPosition; }
     // Starting folders of the dialogs ("" until known).
     QString openDialogFilesFolder() const { return m_openDialogFilesFolder; }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace tarvo
@@ -198,13 +199,63 @@ void preferInstalledTheme()
     });
 }
 
-// The fallback is made only when the theme lacks the picture.
+// A theme icon looked up when it is first shown: the theme's search costs the window's
+// start about a quarter of a millisecond an icon, and most buttons sit on pages not shown
+// yet. The fallback is made only when the theme lacks the picture.
+class ThemeIconEngine : public QIconEngine
+{
+public:
+    ThemeIconEngine(QString name, std::function<QIcon()> fallback)
+        : m_name(std::move(name)), m_fallback(std::move(fallback))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    // Never null: the fallbacks are pictures too. Asked by every button's size hint, so it
+    // must not look the icon up.
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new ThemeIconEngine(m_name, m_fallback); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_icon) {
+            // One theme search, as QIcon::fromTheme(name, fallback) makes it.
+            QIcon themed = QIcon::fromTheme(m_name);
+            m_icon = !themed.isNull() && !themed.availableSizes().isEmpty() ? themed : m_fallback();
+        }
+        return *m_icon;
+    }
+
+    QString m_name;
+    std::function<QIcon()> m_fallback;
+    std::optional<QIcon> m_icon;
+};
+
 QIcon themed(const char* name, const std::function<QIcon()>& fallback)
 {
-    // One theme search, as QIcon::fromTheme(name, fallback) makes it, without making the
-    // fallback when it is not needed.
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    return !icon.isNull() && !icon.availableSizes().isEmpty() ? icon : fallback();
+    return QIcon(new ThemeIconEngine(QString::fromLatin1(name), fallback));
 }
 
 std::function<QIcon()> standard(QStyle::StandardPixmap pixmap)

@@ -72,9 +72,15 @@ bool startsWith(const QByteArray& data, qsizetype at, const char* text)
 std::optional<Mp3Stream> readMp3Stream(const QString& file)
 {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly) || input.size() <= 0)
         return std::nullopt;
-    const QByteArray data = input.readAll();
+    // Mapped, not read: a joined file of hours would otherwise be copied whole into memory.
+    const qint64 fileSize = input.size();
+    const uchar* mapped = input.map(0, fileSize);
+    const QByteArray read = mapped ? QByteArray() : input.readAll();
+    const QByteArray data =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(fileSize))
+               : read;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const qsizetype size = data.size();
 

@@ -304,7 +304,7 @@ bool PreparedCache::clear(const QString& folder, QString* error)
 
 QString PreparedCache::defaultFolder(const QString& xdgCacheHome, const QString& homeDir)
 {
-    // The base directory specification: a relative XDG_CACHE_HOME is to be ignored.
+    // Freedesktop's XDG rules: a relative XDG_CACHE_HOME is ignored.
     const QString base = !xdgCacheHome.isEmpty() && QDir::isAbsolutePath(xdgCacheHome)
                              ? xdgCacheHome
                              : QDir(homeDir).filePath(QStringLiteral(".cache"));

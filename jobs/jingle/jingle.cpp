@@ -35,6 +35,20 @@ QString jingleOutputFile(const QString& outputDir, const QString& source)
 namespace
 {
 
+// `source` converted to the common MP3 form and levelled into `copy` (always converted,
+// never copied), or taken from the cache; its steps' bound follows the converted length.
+bool preparedLevelled(JobContext& context, JobReport& report, const QString& source,
+                      const QString& copy, double& seconds)
+{
+    return preparedOrMade(context, report, source, levelledMp3Recipe(LevelGain, false), copy,
+                          seconds, [&] {
+                              if (!runStep(context, report, source, commonMp3Step(source, copy)))
+                                  return false;
+                              context.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(copy)));
+                              return runStep(context, report, source, levelStep(copy));
+                          });
+}
+
 // The commercial in the common form, levelled, after the jingle, levelled again. Its length
 // is not probed: the conversion runs with the bound of an unknown length, the steps after
 // it with the bound of the converted copy's length.
@@ -53,15 +67,7 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
     const QString listFile = work.folder + QStringLiteral("concat.txt");
     const QString jingled = work.folder + QStringLiteral("jingled.mp3");
     double preparedSeconds = -1;
-    const bool prepared = preparedOrMade(
-        context, report, source, levelledMp3Recipe(LevelGain, false), commercialCopy,
-        preparedSeconds, [&] {
-            if (!runStep(context, report, source, commonMp3Step(source, commercialCopy)))
-                return false;
-            context.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(commercialCopy)));
-            return runStep(context, report, source, levelStep(commercialCopy));
-        });
-    if (!prepared)
+    if (!preparedLevelled(context, report, source, commercialCopy, preparedSeconds))
         return false;
     const double seconds =
         totalMediaSeconds({commonMp3Seconds(jingleCopy), commonMp3Seconds(commercialCopy)});
@@ -112,14 +118,8 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     jingleContext.setTimeBoundMs(toolTimeBoundMs(-1));
     double jingleSeconds = -1;
     JobReport jinglePrepared;
-    const bool jingleReady = preparedOrMade(
-        jingleContext, jinglePrepared, jingle, levelledMp3Recipe(LevelGain, false), jingleCopy,
-        jingleSeconds, [&] {
-            if (!runStep(jingleContext, jinglePrepared, jingle, commonMp3Step(jingle, jingleCopy)))
-                return false;
-            jingleContext.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(jingleCopy)));
-            return runStep(jingleContext, jinglePrepared, jingle, levelStep(jingleCopy));
-        });
+    const bool jingleReady =
+        preparedLevelled(jingleContext, jinglePrepared, jingle, jingleCopy, jingleSeconds);
     report.failures += jinglePrepared.failures;
     report.preparedInputs += jinglePrepared.preparedInputs;
     report.cachedInputs += jinglePrepared.cachedInputs;

@@ -1,5 +1,7 @@
 #include "jobs/rotation/rotation_plan.h"
 
+#include "support/rotation_names.h"
+
 #include <QTest>
 
 using namespace tarvo;
@@ -7,20 +9,14 @@ using namespace tarvo;
 namespace
 {
 
-QStringList named(const QString& prefix, int count)
-{
-    QStringList list;
-    for (int index = 1; index <= count; ++index)
-        list << QStringLiteral("/in/%1%2.mp3").arg(prefix).arg(index);
-    return list;
-}
+using test::named;
 
 // "R1 M1 ..." from a plan, so rows read like the worked examples.
 QString orderOf(const RotationPlan& plan)
 {
     QStringList names;
     for (const QString& path : plan.paths)
-        names << path.mid(4).chopped(4);
+        names << test::shortName(path);
     return names.join(QLatin1Char(' '));
 }
 

@@ -1,6 +1,8 @@
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_summary.h"
 
+#include "support/rotation_names.h"
+
 #include <QHash>
 #include <QTest>
 
@@ -9,21 +11,14 @@ using namespace tarvo;
 namespace
 {
 
-// "/in/M1.mp3" ... "/in/Mn.mp3".
-QStringList named(const QString& prefix, int count)
-{
-    QStringList list;
-    for (int index = 1; index <= count; ++index)
-        list << QStringLiteral("/in/%1%2.mp3").arg(prefix).arg(index);
-    return list;
-}
+using test::named;
 
 // {"M1", "M2"} for those paths.
 QStringList names(const QStringList& paths)
 {
     QStringList shown;
     for (const QString& path : paths)
-        shown << path.mid(4).chopped(4);
+        shown << test::shortName(path);
     return shown;
 }
 

@@ -1,4 +1,5 @@
 #include "jobs/engine/delivery.h"
+#include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/zip_listing.h"
@@ -11,20 +12,88 @@
 namespace tarvo
 {
 
+namespace
+{
+
+// Contiguous runs of the files, about equal in bytes, one per worker: each is packed by a
+// zip run of its own and the archives joined after, which is the archive one run makes.
+struct PackingGroup {
+    QStringList files;
+    qint64 bytes = 0;
+};
+
+QList<PackingGroup> packingGroups(const QStringList& files, const QList<qint64>& sizes,
+                                  qint64 total, int workers)
+{
+    // Past 2 GiB the archive may need ZIP64, which the joining does not write.
+    constexpr qint64 JoinedAtMost = qint64(2) << 30;
+    const int groups = total > JoinedAtMost ? 1 : std::min<int>(workers, files.size());
+    QList<PackingGroup> grouped(std::max(1, groups));
+    qint64 packed = 0;
+    int group = 0;
+    for (int k = 0; k < files.size(); ++k) {
+        // Move on once this group holds its share, leaving a file for each group after it.
+        if (group + 1 < grouped.size() && !grouped[group].files.isEmpty() &&
+            (packed >= total * (group + 1) / grouped.size() ||
+             files.size() - k <= grouped.size() - 1 - group))
+            ++group;
+        grouped[group].files << files.at(k);
+        grouped[group].bytes += sizes.at(k);
+        packed += sizes.at(k);
+    }
+    return grouped;
+}
+
+} // namespace
+
 bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobContext& context,
                       JobReport& report)
 {
+    QList<qint64> sizes;
+    qint64 total = 0;
+    for (const QString& file : files) {
+        sizes << QFileInfo(file).size();
+        total += sizes.back();
+    }
+    const QList<PackingGroup> groups =
+        packingGroups(files, sizes, total, workerCount(context.workers()));
+
     // The files named one by one, in play order: zip stores them in the order given, and a
     // player that plays an unpacked stick in directory order plays that order.
-    QStringList arguments{QStringLiteral("-1"), QStringLiteral("-D"), QStringLiteral("-j"),
-                          OutputFile};
-    arguments += files;
-    qint64 bytes = 0;
-    for (const QString& file : files)
-        bytes += QFileInfo(file).size();
-    JobContext packing = context;
-    packing.setTimeBoundMs(toolTimeBoundMs(ToolWork{-1, bytes}));
-    return runStep(packing, report, OutputFile, ToolStep{Tool::Zip, arguments, RotationPackStep});
+    QStringList archives;
+    for (int k = 0; k < groups.size(); ++k)
+        archives << (k == 0 ? OutputFile : OutputFile + QStringLiteral(".part%1").arg(k));
+    std::vector<JobReport> reports(size_t(groups.size()));
+    std::vector<std::future<bool>> runs;
+    for (int k = 0; k < groups.size(); ++k) {
+        runs.push_back(std::async(std::launch::async, [&, k] {
+            JobContext packing = context;
+            packing.setTimeBoundMs(toolTimeBoundMs(ToolWork{-1, groups.at(k).bytes}));
+            const QStringList arguments = QStringList{QStringLiteral("-1"), QStringLiteral("-D"),
+                                                      QStringLiteral("-j"), archives.at(k)} +
+                                          groups.at(k).files;
+            return runStep(packing, reports[size_t(k)], OutputFile,
+                           ToolStep{Tool::Zip, arguments, RotationPackStep});
+        }));
+    }
+    bool zipped = true;
+    for (std::future<bool>& run : runs)
+        zipped = run.get() && zipped;
+    // One archive, one failure: the first zip's words say why.
+    for (const JobReport& part : reports) {
+        if (!part.failures.isEmpty()) {
+            report.failures << part.failures.first();
+            break;
+        }
+    }
+    QString error;
+    if (zipped && archives.size() > 1 && !appendZipArchives(OutputFile, archives.mid(1), &error)) {
+        addFailure(report, OutputFile, RotationPackStep, -1, error);
+        zipped = false;
+    }
+    for (const QString& part : archives.mid(1))
+        QFile::remove(part);
+    return zipped;
 }
 
 void packArchive(const RotationBuildOptions& options, const QStringList& plan,

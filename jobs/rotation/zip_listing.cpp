@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
 
 namespace tarvo
 {
@@ -42,15 +46,16 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
-} // namespace
+// The central directory of an archive: where it starts (the entries' end) and its records.
+struct ZipDirectory {
+    quint64 count = 0;
+    quint64 start = 0;
+    QByteArray records;
+    bool zip64 = false;
+};
 
-bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* error)
+bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directory, QString* error)
 {
-    names.clear();
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error,
-                    QStringLiteral("не удалось открыть %1: %2").arg(archive, file.errorString()));
     const QString broken = QStringLiteral("%1 не является полным ZIP-архивом").arg(archive);
     const qint64 size = file.size();
     if (size < EndSize)
@@ -73,7 +78,9 @@ bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* e
     quint64 directoryStart = read32(tail, end + 16);
 
     // Past 65535 entries or 4 GiB the real values are in the ZIP64 end record.
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryStart == 0xFFFFFFFF) {
+    directory.zip64 =
+        count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryStart == 0xFFFFFFFF;
+    if (directory.zip64) {
         const qint64 locator = end - Zip64LocatorSize;
         if (locator < 0 || tail.mid(locator, 4) != Zip64LocatorSignature)
             return fail(error, broken);
@@ -87,22 +94,159 @@ bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* e
     }
     if (directoryStart + directorySize > quint64(size) || !file.seek(qint64(directoryStart)))
         return fail(error, broken);
-    const QByteArray directory = file.read(qint64(directorySize));
-    if (directory.size() != qint64(directorySize))
+    directory.records = file.read(qint64(directorySize));
+    if (directory.records.size() != qint64(directorySize))
         return fail(error, broken);
 
+    // Each record checked to lie whole within the directory, so callers may read its fields.
     qint64 at = 0;
     for (quint64 k = 0; k < count; ++k) {
-        if (at + EntrySize > directory.size() || directory.mid(at, 4) != EntrySignature)
+        if (at + EntrySize > directory.records.size() ||
+            directory.records.mid(at, 4) != EntrySignature)
             return fail(error, broken);
-        const qint64 nameLength = read16(directory, at + 28);
-        const qint64 next =
-            at + EntrySize + nameLength + read16(directory, at + 30) + read16(directory, at + 32);
-        if (next > directory.size())
+        at += EntrySize + read16(directory.records, at + 28) + read16(directory.records, at + 30) +
+              read16(directory.records, at + 32);
+        if (at > directory.records.size())
             return fail(error, broken);
-        names << directory.mid(at + EntrySize, nameLength);
-        at = next;
     }
+    directory.count = count;
+    directory.start = directoryStart;
+    return true;
+}
+
+// Copies `length` bytes from the start of `from` to the end of `to`, in the kernel where
+// the file system allows.
+bool appendFileStart(int to, int from, qint64 length)
+{
+    loff_t in = 0;
+    while (length > 0) {
+        const ssize_t moved = copy_file_range(from, &in, to, nullptr, size_t(length), 0);
+        if (moved > 0) {
+            length -= moved;
+            continue;
+        }
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved == 0 ||
+            (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+            return false;
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        while (length > 0) {
+            const ssize_t got =
+                pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), in);
+            if (got <= 0)
+                return false;
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t wrote = write(to, buffer.constData() + put, size_t(got - put));
+                if (wrote < 0 && errno == EINTR)
+                    continue;
+                if (wrote <= 0)
+                    return false;
+                put += wrote;
+            }
+            in += got;
+            length -= got;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* error)
+{
+    names.clear();
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error,
+                    QStringLiteral("не удалось открыть %1: %2").arg(archive, file.errorString()));
+    ZipDirectory directory;
+    if (!readZipDirectory(file, archive, directory, error))
+        return false;
+    qint64 at = 0;
+    for (quint64 k = 0; k < directory.count; ++k) {
+        const qint64 nameLength = read16(directory.records, at + 28);
+        names << directory.records.mid(at + EntrySize, nameLength);
+        at += EntrySize + nameLength + read16(directory.records, at + 30) +
+              read16(directory.records, at + 32);
+    }
+    return true;
+}
+
+bool appendZipArchives(const QString& archive, const QStringList& parts, QString* error)
+{
+    QFile whole(archive);
+    if (!whole.open(QIODevice::ReadWrite))
+        return fail(error,
+                    QStringLiteral("не удалось открыть %1: %2").arg(archive, whole.errorString()));
+    ZipDirectory first;
+    if (!readZipDirectory(whole, archive, first, error))
+        return false;
+    QList<ZipDirectory> directories{first};
+    std::vector<std::unique_ptr<QFile>> files;
+    quint64 count = first.count;
+    quint64 entriesEnd = first.start;
+    for (const QString& part : parts) {
+        files.push_back(std::make_unique<QFile>(part));
+        if (!files.back()->open(QIODevice::ReadOnly))
+            return fail(
+                error,
+                QStringLiteral("не удалось открыть %1: %2").arg(part, files.back()->errorString()));
+        ZipDirectory directory;
+        if (!readZipDirectory(*files.back(), part, directory, error))
+            return false;
+        count += directory.count;
+        entriesEnd += directory.start;
+        directories << directory;
+    }
+    // The plain end record only: an archive that needs ZIP64 is packed by one zip run.
+    qint64 directorySize = 0;
+    for (const ZipDirectory& directory : directories)
+        directorySize += directory.records.size();
+    if (count >= 0xFFFF || entriesEnd + quint64(directorySize) >= 0xFFFFFFFF ||
+        std::any_of(directories.cbegin(), directories.cend(),
+                    [](const ZipDirectory& directory) { return directory.zip64; }))
+        return fail(error, QStringLiteral("%1: слишком большой архив для склейки").arg(archive));
+
+    const auto failure = [&archive](const QString& why) {
+        return QStringLiteral("не удалось дописать %1: %2").arg(archive, why);
+    };
+    if (!whole.resize(qint64(first.start)) || !whole.seek(qint64(first.start)))
+        return fail(error, failure(whole.errorString()));
+    whole.flush();
+    for (int k = 0; k < parts.size(); ++k) {
+        if (!appendFileStart(whole.handle(), files[size_t(k)]->handle(),
+                             qint64(directories.at(k + 1).start)))
+            return fail(error, failure(QString::fromLocal8Bit(strerror(errno))));
+    }
+
+    // Each later part's records point into its own file: moved by what comes before it.
+    QByteArray records = first.records;
+    quint64 shift = first.start;
+    for (int k = 1; k < directories.size(); ++k) {
+        QByteArray moved = directories.at(k).records;
+        qint64 at = 0;
+        for (quint64 entry = 0; entry < directories.at(k).count; ++entry) {
+            qToLittleEndian<quint32>(quint32(read32(moved, at + 42) + shift),
+                                     moved.data() + at + 42);
+            at += EntrySize + read16(moved, at + 28) + read16(moved, at + 30) +
+                  read16(moved, at + 32);
+        }
+        records += moved;
+        shift += directories.at(k).start;
+    }
+    QByteArray end = EndSignature;
+    end.resize(EndSize);
+    qToLittleEndian<quint16>(0, end.data() + 4);
+    qToLittleEndian<quint16>(0, end.data() + 6);
+    qToLittleEndian<quint16>(quint16(count), end.data() + 8);
+    qToLittleEndian<quint16>(quint16(count), end.data() + 10);
+    qToLittleEndian<quint32>(quint32(records.size()), end.data() + 12);
+    qToLittleEndian<quint32>(quint32(entriesEnd), end.data() + 16);
+    qToLittleEndian<quint16>(0, end.data() + 20);
+    if (!whole.seek(qint64(entriesEnd)) || whole.write(records + end) != records.size() + EndSize ||
+        !whole.flush())
+        return fail(error, failure(whole.errorString()));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +339,51 @@ private slots:
         QVERIFY(report.files.isEmpty());
         QVERIFY(describeReport(report).failure);
         QCOMPARE(test::entries(m_out), QStringList());
+    }
+
+    // Packed by several zip runs and joined, an archive is byte for byte what one run over
+    // all the files writes; a part that is no archive stops the joining.
+    void zipRunsJoinIntoOneArchive_data()
+    {
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::newRow("two parts") << QList<int>{3};
+        QTest::newRow("three parts, one of a single file") << QList<int>{1, 4};
+    }
+    void zipRunsJoinIntoOneArchive()
+    {
+        QFETCH(QList<int>, cuts);
+        QDir folder(m_root.filePath("zipjoin"));
+        QVERIFY(folder.removeRecursively() && QDir().mkpath(folder.path()));
+        QStringList files;
+        for (int k = 0; k < 5; ++k) {
+            QByteArray bytes = QByteArray::number(k).repeated(20000 * (k + 1));
+            for (int at = 0; at < bytes.size(); at += 7)
+                bytes[at] = char(QRandomGenerator::global()->bounded(256));
+            files << folder.filePath(QStringLiteral("файл %1.mp3").arg(k));
+            QFile file(files.back());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        const auto zip = [&](const QString& archive, const QStringList& names) {
+            QProcess run;
+            run.start("zip", QStringList{"-q", "-1", "-D", "-j", archive} + names);
+            return run.waitForFinished() && run.exitCode() == 0;
+        };
+        // Read once before: zip stores each file's access time.
+        QVERIFY(zip(folder.filePath("whole.zip"), files));
+        QStringList parts;
+        for (int k = 0, from = 0; k <= cuts.size(); ++k) {
+            const int to = k < cuts.size() ? cuts.at(k) : files.size();
+            parts << folder.filePath(QStringLiteral("part%1.zip").arg(k));
+            QVERIFY(zip(parts.back(), files.mid(from, to - from)));
+            from = to;
+        }
+        QString error;
+        QVERIFY2(appendZipArchives(parts.first(), parts.mid(1), &error), qPrintable(error));
+        QCOMPARE(test::readAll(parts.first()), test::readAll(folder.filePath("whole.zip")));
+
+        QFile::resize(parts.last(), QFileInfo(parts.last()).size() - 30);
+        QVERIFY(!appendZipArchives(parts.first(), parts.mid(1), &error));
+        QVERIFY2(error.contains("не является полным ZIP-архивом"), qPrintable(error));
     }
 
     void names_data()

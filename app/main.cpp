@@ -1,6 +1,7 @@
 #include "app/shown_report.h"
 #include "build_config.h"
 #include "services/session.h"
+#include "services/session_bus.h"
 #include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -43,6 +44,12 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
+
+    // Without a session bus libdbus would fork to try dbus-launch when the first widget is
+    // made (9 ms of the window's start, measured); where that cannot succeed it fails at
+    // once instead. Tools keep the environment as it was.
+    if (tarvo::sessionBusLaunchIsFutile(environment))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", tarvo::NoSessionBusAddress);
 
     // The first text the window measures reads the font configuration, about 10 ms of its
     // thread; read here it overlaps the platform's start. Joined before any widget exists.

@@ -1,35 +1,21 @@
 #include "ui/desktop_notice.h"
 
 #include "build_config.h"
+#include "services/session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QVariantMap>
 
 namespace tarvo
 {
 
-namespace
-{
-
-// Without a known bus libdbus would try to autolaunch one, starting a daemon for a
-// notice nobody would see.
-bool sessionBusKnown()
-{
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")).isEmpty())
-        return true;
-    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-} // namespace
-
 void DBusDesktopNotice::show(const QString& summary, const QString& body)
 {
-    if (!sessionBusKnown())
+    // Without a known bus libdbus would try to autolaunch one, starting a daemon for a
+    // notice nobody would see.
+    if (!sessionBusAddressKnown(QProcessEnvironment::systemEnvironment()))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

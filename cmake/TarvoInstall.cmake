@@ -5,13 +5,16 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarvo-tool tarvo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window's network module, private to it.
+install(TARGETS tarvo-http LIBRARY DESTINATION ${TARVO_MODULE_INSTALL_DIR})
 # A stripped install (the package's) also drops the compiler's version notes, as dh_strip does.
 if(CMAKE_OBJCOPY)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
-            foreach(program tarvo-tool tarvo-cli)
+            foreach(program ${CMAKE_INSTALL_BINDIR}/tarvo-tool ${CMAKE_INSTALL_BINDIR}/tarvo-cli
+                            ${TARVO_MODULE_INSTALL_DIR}/${TARVO_HTTP_MODULE})
                 execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
                     COMMAND_ERROR_IS_FATAL ANY)
             endforeach()
         endif()")

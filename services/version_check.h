@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace tarvo
 {
@@ -30,9 +28,7 @@ signals:
 private:
     void done(const QString& answer);
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QNetworkReply* m_reply = nullptr;
-    bool m_tooLong = false;
+    QPointer<QObject> m_request;
 };
 
 // The same look-up, waited for: runs a local event loop; call it from a thread that has

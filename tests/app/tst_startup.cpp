@@ -1,3 +1,4 @@
+#include "network/http_get.h"
 #include "services/session.h"
 #include "services/version_check.h"
 #include "ui/dialogs.h"
@@ -54,6 +55,9 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    // The look-up's code linked in, as the program would load it.
+    void initTestCase() { setHttpGet(&tarvo_http_get); }
+
     void startsAndShutsDown()
     {
         QTemporaryDir home;

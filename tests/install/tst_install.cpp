@@ -99,6 +99,7 @@ QStringList installedFiles()
 {
     QStringList files{"bin/tarvo-tool",
                       "bin/tarvo-cli",
+                      QString("%1/%2").arg(TARVO_MODULE_INSTALL_DIR, tarvo::build::HttpModule),
                       DesktopFile,
                       MetainfoFile,
                       "share/bash-completion/completions/tarvo-cli",
@@ -133,6 +134,12 @@ private slots:
             QVERIFY2(QFileInfo(prefix.filePath(file)).isFile(), qPrintable(file));
         for (const char* program : {"bin/tarvo-tool", "bin/tarvo-cli"})
             QVERIFY(QFileInfo(prefix.filePath(program)).isExecutable());
+        // Where the window looks for its network module, relative to itself.
+        QVERIFY(
+            QFileInfo(
+                prefix.filePath(
+                    QString("bin/%1/%2").arg(tarvo::build::ModuleDir, tarvo::build::HttpModule)))
+                .isFile());
         for (const int size : IconSizes) {
             const QString png = QString("share/icons/hicolor/%1x%1/apps/tarvo-tool.png").arg(size);
             QCOMPARE(pngSize(prefix.filePath(png)), QSize(size, size));

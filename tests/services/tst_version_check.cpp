@@ -1,6 +1,8 @@
+#include "services/http_get.h"
 #include "services/session.h"
 #include "services/version_check.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -55,6 +57,22 @@ class TestVersionCheck : public QObject
 {
     Q_OBJECT
 private slots:
+    // The module the window loads, from the build; one that cannot be loaded leaves the
+    // look-up answering empty, as a network failure would.
+    void initTestCase()
+    {
+        setHttpGet(nullptr);
+        QString error;
+        QVERIFY(!loadHttpGet(QDir::temp().filePath("no-such-module.so"), &error));
+        QVERIFY(!error.isEmpty());
+        ScriptedServer server(answer("200 OK", "2.0"));
+        QCOMPARE(GetActualVersion(server.url()), QString());
+
+        const HttpGetFunction get = loadHttpGet(TARVO_HTTP_MODULE_FILE, &error);
+        QVERIFY2(get, qPrintable(error));
+        setHttpGet(get);
+    }
+
     void answers_data()
     {
         QTest::addColumn<QByteArray>("response");

@@ -4,6 +4,7 @@
 #include "services/media_probe.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
@@ -113,9 +114,21 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
         for (InputWork& item : works)
             work(item);
     } else {
+        // Largest first: the workers then finish close together, instead of one working
+        // alone through a long input picked up last. Sizes stand in for the lengths,
+        // known only after each input's probe.
+        QList<InputWork*> order;
+        QList<qint64> sizes;
+        for (InputWork& item : works) {
+            order << &item;
+            sizes << QFileInfo(item.input).size();
+        }
+        std::stable_sort(order.begin(), order.end(), [&sizes](InputWork* a, InputWork* b) {
+            return sizes.at(a->index) > sizes.at(b->index);
+        });
         QThreadPool pool;
         pool.setMaxThreadCount(workers);
-        QtConcurrent::blockingMap(&pool, works, work);
+        QtConcurrent::blockingMap(&pool, order, [&work](InputWork* item) { work(*item); });
     }
     for (const InputWork& item : works)
         report.failures += item.report.failures;

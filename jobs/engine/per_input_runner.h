@@ -52,7 +52,7 @@ struct PerInputOptions {
 void probeInput(InputWork& work);
 
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())
-// at once; 1 means strictly one after another, in order). An input that is not a
+// at once, the largest files first; 1 means strictly one after another, in order). An input that is not a
 // regular readable file is refused without running its chain. Each input gets its own
 // temporary folder, so no two share a file name. Progress is Status(text, finished, n),
 // never going backwards, its text naming an input being worked on. Failures are added to

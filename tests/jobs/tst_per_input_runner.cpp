@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 
@@ -104,6 +105,51 @@ private slots:
             QVERIFY(call.text.startsWith("Работаю с файлом: " + m_src));
         }
         QCOMPARE(position, 5);
+    }
+
+    // Side by side, the largest inputs start first, so no worker is left alone with a long
+    // input at the end; one after another keeps the input order.
+    void largestInputsStartFirst_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<QStringList>("started");
+        QTest::newRow("two at once") << 2 << QStringList{"big", "middle", "small"};
+        QTest::newRow("one after another") << 1 << QStringList{"small", "big", "middle"};
+    }
+    void largestInputsStartFirst()
+    {
+        QFETCH(int, workers);
+        QFETCH(QStringList, started);
+        for (const auto& [name, size] :
+             {std::pair{"small", 10}, std::pair{"big", 3000}, std::pair{"middle", 200}}) {
+            QFile file(src(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size);
+        }
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingRunner runner;
+        test::RecordingProgress progress;
+        JobContext context(runner, progress, temp, workers);
+        JobReport report;
+        QStringList order;
+        QMutex lock;
+        runPerInput(
+            context, report, {src("small"), src("big"), src("middle")},
+            [&](InputWork& work) {
+                {
+                    const QMutexLocker locker(&lock);
+                    order << QFileInfo(work.input).fileName();
+                }
+                QThread::msleep(100);
+                return true;
+            },
+            PerInputOptions{.probeLength = false});
+        // Two workers take the two largest at once, in either order; the smallest waits.
+        if (workers > 1)
+            std::sort(order.begin(), order.begin() + 2,
+                      [&started](const QString& a, const QString& b) {
+                          return started.indexOf(a) < started.indexOf(b);
+                      });
+        QCOMPARE(order, started);
     }
 
     // Cancel while every worker runs a tool: all are killed at once, nothing new starts

@@ -3,6 +3,7 @@
 
 #include "jobs/engine/job_controller.h"
 #include "services/command_runner.h"
+#include "ui/after_first_paint.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
 
@@ -33,7 +34,9 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
       m_random(quint32(QDateTime::currentSecsSinceEpoch()))
 {
     setWindowTitle(QStringLiteral("Обработка файлов mp3"));
-    setWindowIcon(applicationIcon());
+    // Not part of the window's picture: drawn (five sizes) once the window shows; the
+    // desktop names the program's icon from its desktop entry meanwhile.
+    runAfterFirstPaint(this, [this] { setWindowIcon(applicationIcon()); });
 
     buildTabs();
     SearchEdit = new QLineEdit;

@@ -72,6 +72,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
         QCOMPARE(checked.first().first().toBool(), true);
         QVERIFY(window.BtnConvert->isEnabled());
+        QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(dialogs.messages, QStringList());
         QCOMPARE(window.windowTitle(), QString("Обработка файлов mp3 - версия 1.8.2"));
         QCOMPARE(session.WorkDir(), home.path() + "/.config/tarvotools/");

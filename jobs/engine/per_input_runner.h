@@ -52,12 +52,13 @@ struct PerInputOptions {
 void probeInput(InputWork& work);
 
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())
-// at once, the largest files first; 1 means strictly one after another, in order). An input that is not a
-// regular readable file is refused without running its chain. Each input gets its own
-// temporary folder, so no two share a file name. Progress is Status(text, finished, n),
-// never going backwards, its text naming an input being worked on. Failures are added to
-// `report` in input order. After cancel nothing new starts (the runner has killed every
-// running tool). Returns for each input whether its chain succeeded.
+// at once, the largest files first; 1 means strictly one after another, in order). An
+// input that is not a regular readable file is refused without running its chain. Each
+// input gets its own temporary folder, so no two share a file name. Progress is
+// Status(text, finished, n), never going backwards, its text naming an input being worked
+// on. Failures are added to `report` in input order. After cancel nothing new starts (the
+// runner has killed every running tool). Returns for each input whether its chain
+// succeeded.
 QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringList& inputs,
                         const InputChain& chain, const PerInputOptions& options = {});
 

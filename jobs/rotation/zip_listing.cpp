@@ -46,6 +46,20 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
+// A central directory record's whole length: its fixed part, name, extra field and comment.
+qint64 recordLength(const QByteArray& records, qint64 at)
+{
+    return EntrySize + read16(records, at + 28) + read16(records, at + 30) +
+           read16(records, at + 32);
+}
+
+bool openFailed(QString* error, const QFile& file)
+{
+    return fail(
+        error,
+        QStringLiteral("не удалось открыть %1: %2").arg(file.fileName(), file.errorString()));
+}
+
 // The central directory of an archive: where it starts (the entries' end) and its records.
 struct ZipDirectory {
     quint64 count = 0;
@@ -104,8 +118,7 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
         if (at + EntrySize > directory.records.size() ||
             directory.records.mid(at, 4) != EntrySignature)
             return fail(error, broken);
-        at += EntrySize + read16(directory.records, at + 28) + read16(directory.records, at + 30) +
-              read16(directory.records, at + 32);
+        at += recordLength(directory.records, at);
         if (at > directory.records.size())
             return fail(error, broken);
     }
@@ -158,8 +171,7 @@ bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* e
     names.clear();
     QFile file(archive);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error,
-                    QStringLiteral("не удалось открыть %1: %2").arg(archive, file.errorString()));
+        return openFailed(error, file);
     ZipDirectory directory;
     if (!readZipDirectory(file, archive, directory, error))
         return false;
@@ -167,8 +179,7 @@ bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* e
     for (quint64 k = 0; k < directory.count; ++k) {
         const qint64 nameLength = read16(directory.records, at + 28);
         names << directory.records.mid(at + EntrySize, nameLength);
-        at += EntrySize + nameLength + read16(directory.records, at + 30) +
-              read16(directory.records, at + 32);
+        at += recordLength(directory.records, at);
     }
     return true;
 }
@@ -177,8 +188,7 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
 {
     QFile whole(archive);
     if (!whole.open(QIODevice::ReadWrite))
-        return fail(error,
-                    QStringLiteral("не удалось открыть %1: %2").arg(archive, whole.errorString()));
+        return openFailed(error, whole);
     ZipDirectory first;
     if (!readZipDirectory(whole, archive, first, error))
         return false;
@@ -189,9 +199,7 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
     for (const QString& part : parts) {
         files.push_back(std::make_unique<QFile>(part));
         if (!files.back()->open(QIODevice::ReadOnly))
-            return fail(
-                error,
-                QStringLiteral("не удалось открыть %1: %2").arg(part, files.back()->errorString()));
+            return openFailed(error, *files.back());
         ZipDirectory directory;
         if (!readZipDirectory(*files.back(), part, directory, error))
             return false;
@@ -229,8 +237,7 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
         for (quint64 entry = 0; entry < directories.at(k).count; ++entry) {
             qToLittleEndian<quint32>(quint32(read32(moved, at + 42) + shift),
                                      moved.data() + at + 42);
-            at += EntrySize + read16(moved, at + 28) + read16(moved, at + 30) +
-                  read16(moved, at + 32);
+            at += recordLength(moved, at);
         }
         records += moved;
         shift += directories.at(k).start;

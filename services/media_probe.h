@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace tarvo
 {
@@ -38,6 +40,14 @@ struct MediaProbe {
     double seconds = -1; // -1 when unknown
 };
 MediaProbe probeMedia(const QString& path, ToolRunner& runner);
+
+// The same probes from one mediainfo run over several files: starting the tool is most of
+// what a probe costs (about 45 ms against 2 ms a file), so a job's inputs probed together
+// cost about one probe. Each path gets the report a run of its own would have printed;
+// nothing when its report cannot be told apart from the others' for certain (the run
+// failed, the file printed nothing, its name is not printed on one line or appears twice):
+// probe that path alone then.
+QList<std::optional<MediaProbe>> probeMediaTogether(const QStringList& paths, ToolRunner& runner);
 
 // The duration of a mediainfo text report ("3 min 0 s", "2 s 38 ms", "1 h 2 min") in
 // seconds: the file's, or of its first track of a kind ("Audio": how long an MP3 made of

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <numeric>
@@ -58,9 +59,99 @@ private:
 
 } // namespace
 
+// The inputs' probes, run a share at a time (see probeMediaTogether): the workers ask for
+// them one by one, but a tool start is most of what a probe costs.
+class ProbeBatches
+{
+public:
+    // `order`: the inputs' indices in the order the workers take them; `probed`: whether
+    // the input may be probed at all (a picture's length is known without).
+    ProbeBatches(const QStringList& inputs, QList<int> order, const QList<bool>& probed,
+                 int workers)
+        : m_inputs(inputs), m_order(std::move(order)), m_probes(inputs.size()), m_workers(workers)
+    {
+        for (const bool input : probed)
+            m_state << (input ? State::Open : State::Alone);
+    }
+
+    // A worker has started the input: no other worker's share takes it any more.
+    void taken(int index)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_state.at(index) == State::Open)
+            m_state[index] = State::Taken;
+    }
+
+    // The input's probe, from a share already run or run now with the input; nothing when
+    // it is to be probed alone.
+    std::optional<MediaProbe> probe(InputWork& work)
+    {
+        QMutexLocker lock(&m_mutex);
+        const int index = work.index;
+        while (m_state.at(index) == State::Probing)
+            m_done.wait(&m_mutex);
+        if (m_state.at(index) == State::Probed)
+            return m_probes.at(index);
+        if (m_state.at(index) == State::Alone)
+            return std::nullopt;
+
+        const auto open = [this](int k) {
+            // Only a regular file: a pipe or a device would hold the whole share's run.
+            const QFileInfo file(m_inputs.at(k));
+            return m_state.at(k) == State::Open && file.isFile() && file.isReadable();
+        };
+        const qsizetype left = std::count_if(m_order.cbegin(), m_order.cend(), open);
+        const qsizetype share = (left + m_workers - 1) / m_workers;
+        QList<int> batch{index};
+        QStringList paths{m_inputs.at(index)};
+        for (const int k : m_order) {
+            if (batch.size() > share)
+                break;
+            if (open(k) && !paths.contains(m_inputs.at(k))) {
+                batch << k;
+                paths << m_inputs.at(k);
+            }
+        }
+        if (batch.size() == 1) {
+            m_state[index] = State::Alone;
+            return std::nullopt;
+        }
+        for (const int k : batch)
+            m_state[k] = State::Probing;
+        lock.unlock();
+
+        const QList<std::optional<MediaProbe>> probes =
+            probeMediaTogether(paths, work.context.runner());
+
+        lock.relock();
+        for (int k = 0; k < batch.size(); ++k) {
+            m_state[batch.at(k)] = probes.at(k) ? State::Probed : State::Alone;
+            if (probes.at(k))
+                m_probes[batch.at(k)] = *probes.at(k);
+        }
+        m_done.wakeAll();
+        return probes.first();
+    }
+
+private:
+    // Open: nobody has it yet; Taken: its worker probes it when asked; Probing: in a share
+    // being run; Probed: its report is here; Alone: its worker runs a probe of its own.
+    enum class State { Open, Taken, Probing, Probed, Alone };
+
+    QMutex m_mutex;
+    QWaitCondition m_done;
+    const QStringList m_inputs;
+    const QList<int> m_order;
+    QList<State> m_state;
+    QList<MediaProbe> m_probes;
+    const qsizetype m_workers;
+};
+
 void probeInput(InputWork& work)
 {
-    MediaProbe probe = probeMedia(work.input, work.context.runner());
+    const std::optional<MediaProbe> together =
+        work.probes ? work.probes->probe(work) : std::nullopt;
+    MediaProbe probe = together ? *together : probeMedia(work.input, work.context.runner());
     work.seconds = probe.seconds;
     work.mediaReport = std::move(probe.report);
     work.context.setTimeBoundMs(toolTimeBoundMs(work.seconds));
@@ -85,9 +176,37 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                                context, -1, JobReport{}, QString()});
     FinishedCounter counter(context, options, n);
 
+    const int workers = std::min(workerCount(context.workers()), n);
+    QList<InputWork*> order;
+    for (InputWork& item : works)
+        order << &item;
+    if (workers > 1) {
+        // Largest first: the workers then finish close together, instead of one working
+        // alone through a long input picked up last. Sizes stand in for the lengths,
+        // known only after each input's probe.
+        QList<qint64> sizes;
+        for (const InputWork& item : works)
+            sizes << QFileInfo(item.input).size();
+        std::stable_sort(order.begin(), order.end(), [&sizes](InputWork* a, InputWork* b) {
+            return sizes.at(a->index) > sizes.at(b->index);
+        });
+    }
+    QList<int> takenOrder;
+    QList<bool> probed;
+    for (const InputWork* item : order)
+        takenOrder << item->index;
+    for (const QString& input : inputs)
+        probed << !(options.knownSeconds && options.knownSeconds(input) >= 0);
+    ProbeBatches probes(inputs, takenOrder, probed, workers);
+    if (n > 1) {
+        for (InputWork& item : works)
+            item.probes = &probes;
+    }
+
     const auto work = [&](InputWork& item) {
         if (item.context.cancelled())
             return;
+        probes.taken(item.index);
         counter.started(options.statusText + item.input);
         if (checkInputStep(item.report, item.input)) {
             if (!QDir().mkdir(item.folder)) {
@@ -109,23 +228,10 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
         counter.finished();
     };
 
-    const int workers = std::min(workerCount(context.workers()), n);
     if (workers == 1) {
         for (InputWork& item : works)
             work(item);
     } else {
-        // Largest first: the workers then finish close together, instead of one working
-        // alone through a long input picked up last. Sizes stand in for the lengths,
-        // known only after each input's probe.
-        QList<InputWork*> order;
-        QList<qint64> sizes;
-        for (InputWork& item : works) {
-            order << &item;
-            sizes << QFileInfo(item.input).size();
-        }
-        std::stable_sort(order.begin(), order.end(), [&sizes](InputWork* a, InputWork* b) {
-            return sizes.at(a->index) > sizes.at(b->index);
-        });
         QThreadPool pool;
         pool.setMaxThreadCount(workers);
         QtConcurrent::blockingMap(&pool, order, [&work](InputWork* item) { work(*item); });

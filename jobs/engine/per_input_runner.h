@@ -15,6 +15,8 @@ namespace tarvo
 // core. The only place that decides it.
 int workerCount(int requested);
 
+class ProbeBatches;
+
 // One input as its chain of tool runs sees it.
 struct InputWork {
     int index = 0;       // position among the job's inputs
@@ -26,6 +28,7 @@ struct InputWork {
     // mediainfo's report on the input: the probe that found its length, read again by
     // chains that ask whether the input is already in the common MP3 form.
     QString mediaReport;
+    ProbeBatches* probes = nullptr; // the job's inputs probed together, when there are several
 };
 
 // The chain of one input: true when the input got its output.
@@ -48,7 +51,9 @@ struct PerInputOptions {
 
 // Probes the input's length and mediainfo report and bounds its tools by that length:
 // what the runner does before each chain unless told not to (a chain that may not need
-// the probe, its input's prepared form being in the cache, calls it itself).
+// the probe, its input's prepared form being in the cache, calls it itself). The first
+// probe a worker asks for also probes a share of the inputs no worker has taken yet, in
+// the same tool run.
 void probeInput(InputWork& work);
 
 // Runs the chain of every input on one bounded pool (workerCount(context.workers())

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace tarvo;
 
@@ -150,6 +151,47 @@ private slots:
                           return started.indexOf(a) < started.indexOf(b);
                       });
         QCOMPARE(order, started);
+    }
+
+    // The inputs' probes come from a few mediainfo runs, each input's report the one a run
+    // of its own prints; a pipe is never given to a shared run (it would hold it).
+    void inputsProbedTogether_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one after another") << 1;
+        QTest::newRow("two at once") << 2;
+    }
+    void inputsProbedTogether()
+    {
+        QFETCH(int, workers);
+        const QString pipe = src("pipe.mp3");
+        QVERIFY(QFileInfo::exists(pipe) || mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QStringList inputs{src("a.wav"), src("b.wav"), src("bad.mp3"), pipe, src("a.wav")};
+        for (int k = 0; k < 4; ++k)
+            inputs << test::makeTone(src(QString("tone %1.mp3").arg(k)), 1 + k % 2, 44100, 1);
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingRunner runner;
+        test::RecordingProgress progress;
+        JobContext context(runner, progress, temp, workers);
+        JobReport report;
+        QList<MediaProbe> probes(inputs.size());
+        runPerInput(context, report, inputs, [&](InputWork& work) {
+            probes[work.index] = {work.mediaReport, work.seconds};
+            return true;
+        });
+
+        const QList<ToolRun> together = runner.runsOf("mediainfo");
+        QVERIFY2(together.size() <= 3, qPrintable(QString::number(together.size())));
+        for (const ToolRun& run : together)
+            QVERIFY(!run.arguments.contains(pipe));
+        for (int k = 0; k < inputs.size(); ++k) {
+            if (inputs.at(k) == pipe)
+                continue;
+            const MediaProbe alone = tarvo::probeMedia(inputs.at(k), runner);
+            QCOMPARE(probes.at(k).report, alone.report);
+            QCOMPARE(probes.at(k).seconds, alone.seconds);
+        }
+        QCOMPARE(report.failures.size(), 1); // the pipe, refused
     }
 
     // Cancel while every worker runs a tool: all are killed at once, nothing new starts

@@ -2,6 +2,7 @@
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,74 @@ private slots:
         QCOMPARE(runner.runs().size(), 1);
         QCOMPARE(runner.runs().first().timeoutMs, mediaProbeTimeBoundMs);
         QCOMPARE(tarvo::probeMedia(m_dir.filePath("missing.wav"), runner).seconds, -1.0);
+    }
+
+    // One run over several files gives each the report a run of its own prints, whatever
+    // the file; a file that prints nothing is left to a probe of its own.
+    void probedTogether()
+    {
+        QDir dir(m_dir.path());
+        QVERIFY(dir.mkpath("together"));
+        QVERIFY(QDir::setCurrent(dir.filePath("together")));
+        const QStringList paths{
+            test::makeTone(dir.filePath("together/stereo 320.mp3"), 2, 48000, 2, {"-b:a", "320k"}),
+            test::makeTone(dir.filePath("together/common.mp3"), 2, 44100, 1, {"-b:a", "192k"}),
+            test::makeTone(dir.filePath("together/Песня «2».wav"), 1, 44100, 2),
+            test::makePicture(dir.filePath("together/picture.png")),
+            dir.filePath("together/missing.mp3"),
+            QStringLiteral("-leading dash.mp3"), // relative: "./" is put before it
+        };
+        QVERIFY(QFile::rename(test::makeTone("dash.mp3", 1, 44100, 1), paths.last()));
+        QFile text(dir.filePath("together/text.mp3"));
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a sound\n") > 0);
+        text.close();
+        const QStringList all = QStringList(paths) << text.fileName();
+        test::RecordingRunner runner;
+        const QList<std::optional<MediaProbe>> together = probeMediaTogether(all, runner);
+        QCOMPARE(runner.runs().size(), 1);
+        QCOMPARE(together.size(), all.size());
+        for (int k = 0; k < all.size(); ++k) {
+            const MediaProbe alone = tarvo::probeMedia(all.at(k), runner);
+            if (all.at(k).endsWith("missing.mp3")) {
+                QVERIFY(!together.at(k));
+                continue;
+            }
+            QVERIFY2(together.at(k), qPrintable(all.at(k)));
+            QCOMPARE(together.at(k)->report, alone.report);
+            QCOMPARE(together.at(k)->seconds, alone.seconds);
+        }
+        QVERIFY(isCommonMp3Report(together.at(1)->report));
+    }
+
+    // Whose lines are whose must be certain: a file named twice (a tag may hold any text)
+    // or a path given twice leaves every file to a probe of its own.
+    void probedTogetherWhenUncertain_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("output");
+        const QString header = "General\nComplete name                            : ";
+        QTest::newRow("named twice")
+            << QStringList{"/a.mp3", "/b.mp3"}
+            << header + "/a.mp3\nTitle : x\n\n" + header + "/b.mp3\n\n" + header + "/b.mp3\n\n\n";
+        QTest::newRow("given twice") << QStringList{"/a.mp3", "/a.mp3"} << header + "/a.mp3\n\n\n";
+        QTest::newRow("not in order")
+            << QStringList{"/a.mp3", "/b.mp3"} << header + "/b.mp3\n\n" + header + "/a.mp3\n\n\n";
+        QTest::newRow("lines before the first")
+            << QStringList{"/a.mp3"} << "warning\n\n" + header + "/a.mp3\n\n\n";
+    }
+    void probedTogetherWhenUncertain()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, output);
+        test::RecordingRunner runner;
+        runner.fake = [&output](const QString&, const QStringList&, ToolRun& run) {
+            run.started = true;
+            run.exitCode = 0;
+            run.output = output;
+            return true;
+        };
+        for (const std::optional<MediaProbe>& probe : probeMediaTogether(paths, runner))
+            QVERIFY(!probe);
     }
 
     void timeBound_data()

@@ -42,7 +42,9 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     SearchEdit = new QLineEdit;
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setPlaceholderText(QStringLiteral("Поиск по трекам"));
-    SearchEdit->setClearButtonEnabled(true);
+    // Its picture is read from a resource through the image readers, about 3 ms before the
+    // first paint; the button shows only once text is typed.
+    runAfterFirstPaint(this, [this] { SearchEdit->setClearButtonEnabled(true); });
     FileList = new QListWidget;
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);

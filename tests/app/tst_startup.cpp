@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -72,7 +73,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, 30000);
         QCOMPARE(checked.first().first().toBool(), true);
         QVERIFY(window.BtnConvert->isEnabled());
+        // What waits for the first paint came after it.
         QVERIFY(!window.windowIcon().isNull());
+        QVERIFY(window.SearchEdit->isClearButtonEnabled());
         QCOMPARE(dialogs.messages, QStringList());
         QCOMPARE(window.windowTitle(), QString("Обработка файлов mp3 - версия 1.8.2"));
         QCOMPARE(session.WorkDir(), home.path() + "/.config/tarvotools/");

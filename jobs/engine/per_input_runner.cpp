@@ -101,7 +101,9 @@ public:
             return m_state.at(k) == State::Open && file.isFile() && file.isReadable();
         };
         const qsizetype left = std::count_if(m_order.cbegin(), m_order.cend(), open);
-        const qsizetype share = (left + m_workers - 1) / m_workers;
+        // At most 32 others: a share of hundreds would hold its worker's own input for
+        // seconds, and 32 already spread one tool start over 33 probes.
+        const qsizetype share = std::min<qsizetype>((left + m_workers - 1) / m_workers, 32);
         QList<int> batch{index};
         QStringList paths{m_inputs.at(index)};
         for (const int k : m_order) {

@@ -42,8 +42,13 @@ HttpGetFunction httpGet()
          {programDir + QLatin1Char('/') + QString::fromUtf8(build::ModuleDir) + QLatin1Char('/') +
               QString::fromUtf8(build::HttpModule),
           programDir + QLatin1Char('/') + QString::fromUtf8(build::HttpModule)}) {
-        if (QFileInfo(path).isFile() && (chosenGet = loadHttpGet(path)))
+        if (!QFileInfo(path).isFile())
+            continue;
+        QString error;
+        if ((chosenGet = loadHttpGet(path, &error)))
             break;
+        // The look-up then finds nothing, as without a network; the reason goes to the log.
+        qWarning("tarvo-tool: не удалось загрузить %s: %s", qPrintable(path), qPrintable(error));
     }
     return chosenGet;
 }

@@ -34,17 +34,18 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
       m_random(quint32(QDateTime::currentSecsSinceEpoch()))
 {
     setWindowTitle(QStringLiteral("Обработка файлов mp3"));
-    // Not part of the window's picture: drawn (five sizes) once the window shows; the
-    // desktop names the program's icon from its desktop entry meanwhile.
-    runAfterFirstPaint(this, [this] { setWindowIcon(applicationIcon()); });
-
     buildTabs();
     SearchEdit = new QLineEdit;
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setPlaceholderText(QStringLiteral("Поиск по трекам"));
-    // Its picture is read from a resource through the image readers, about 3 ms before the
-    // first paint; the button shows only once text is typed.
-    runAfterFirstPaint(this, [this] { SearchEdit->setClearButtonEnabled(true); });
+    // Neither is part of the window's first picture, and both cost its start: the icon is
+    // drawn at five sizes (the desktop names it from the desktop entry meanwhile); the
+    // search field's clear button reads its picture through the image readers, and shows
+    // only once text is typed.
+    runAfterFirstPaint(this, [this] {
+        setWindowIcon(applicationIcon());
+        SearchEdit->setClearButtonEnabled(true);
+    });
     FileList = new QListWidget;
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -194,11 +194,14 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
         });
     }
     QList<int> takenOrder;
-    QList<bool> probed;
     for (const InputWork* item : order)
         takenOrder << item->index;
-    for (const QString& input : inputs)
-        probed << !(options.knownSeconds && options.knownSeconds(input) >= 0);
+    QList<double> knownSeconds;
+    QList<bool> probed;
+    for (const QString& input : inputs) {
+        knownSeconds << (options.knownSeconds ? options.knownSeconds(input) : -1.0);
+        probed << !(knownSeconds.back() >= 0);
+    }
     ProbeBatches probes(inputs, takenOrder, probed, workers);
     if (n > 1) {
         for (InputWork& item : works)
@@ -215,9 +218,8 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                 addFailure(item.report, item.input, QStringLiteral("временная папка"), -1,
                            QStringLiteral("не удалось создать папку %1").arg(item.folder));
             } else {
-                const double known = options.knownSeconds ? options.knownSeconds(item.input) : -1.0;
-                if (known >= 0) {
-                    item.seconds = known;
+                if (knownSeconds.at(item.index) >= 0) {
+                    item.seconds = knownSeconds.at(item.index);
                     item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 } else if (options.probeLength) {
                     probeInput(item);

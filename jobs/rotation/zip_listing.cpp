@@ -140,15 +140,21 @@ bool appendFileStart(int to, int from, qint64 length)
         }
         if (moved < 0 && errno == EINTR)
             continue;
-        if (moved == 0 ||
-            (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
+        if (moved == 0) {
+            errno = EIO; // the part ended before its entries did
+            return false;
+        }
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
             return false;
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         while (length > 0) {
             const ssize_t got =
                 pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), in);
-            if (got <= 0)
+            if (got <= 0) {
+                if (got == 0)
+                    errno = EIO;
                 return false;
+            }
             for (ssize_t put = 0; put < got;) {
                 const ssize_t wrote = write(to, buffer.constData() + put, size_t(got - put));
                 if (wrote < 0 && errno == EINTR)

@@ -2,7 +2,6 @@
 
 #include "services/command_runner.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,10 +26,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-2";
-// Blake2b: 32 bytes like SHA-256 at nearly three times its speed here; an entry is
-// checked on every use.
-constexpr auto EntryHash = QCryptographicHash::Blake2b_256;
+constexpr char FormatVersion[] = "tarvo-prepared-3";
 constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
 constexpr qint64 TrailerBytes = 8 + 8 + 32 + 8;
 const QString EntrySuffix = QStringLiteral(".entry");
@@ -49,6 +47,46 @@ quint64 readNumber64(const char* bytes)
         value = (value << 8) | quint8(bytes[i]);
     return value;
 }
+
+// SHA-256 from libcrypto: it uses the processor's SHA instructions where there are some
+// (1.6 GB/s here, against 0.46 GB/s for Qt's fastest, Blake2b). Every source is hashed
+// and every entry checked on each use, so a warm run is largely this.
+class Sha256
+{
+public:
+    Sha256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+    {
+        m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
+    }
+
+    void add(const char* data, qint64 size)
+    {
+        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), data, size_t(size)) == 1;
+    }
+
+    // Empty when libcrypto failed: no key, so no cache use for that source.
+    QByteArray result()
+    {
+        QByteArray digest(32, '\0');
+        unsigned int length = 0;
+        m_ok = m_ok &&
+               EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char*>(digest.data()),
+                                  &length) == 1 &&
+               length == 32;
+        return m_ok ? digest : QByteArray();
+    }
+
+    static QByteArray of(const char* data, qint64 size)
+    {
+        Sha256 hash;
+        hash.add(data, size);
+        return hash.result();
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
+    bool m_ok = false;
+};
 
 QString systemError()
 {
@@ -161,18 +199,26 @@ QByteArray PreparedCache::key(const QString& source, const QString& recipe,
                               ToolRunner& runner) const
 {
     QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    QCryptographicHash content(QCryptographicHash::Blake2b_256);
-    if (!content.addData(&file))
+    Sha256 content;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 got; (got = file.read(chunk.data(), chunk.size())) != 0;) {
+        if (got < 0)
+            return {};
+        content.add(chunk.constData(), got);
+    }
+    const QByteArray contentHash = content.result();
+    if (contentHash.isEmpty())
         return {};
     std::call_once(m_versionsProbed,
                    [this, &runner] { m_versions = probeToolVersions(runner).toUtf8(); });
-    QCryptographicHash key(QCryptographicHash::Sha256);
+    Sha256 key;
     for (const QByteArray& part :
-         {QByteArray(FormatVersion), m_versions, recipe.toUtf8(), content.result()}) {
-        key.addData(number64(quint64(part.size())));
-        key.addData(part);
+         {QByteArray(FormatVersion), m_versions, recipe.toUtf8(), contentHash}) {
+        const QByteArray size = number64(quint64(part.size()));
+        key.add(size.constData(), size.size());
+        key.add(part.constData(), part.size());
     }
     return key.result().toHex();
 }
@@ -198,8 +244,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
         dataBytes = readNumber64(trailer);
         factsBytes = readNumber64(trailer + 8);
         valid = dataBytes + factsBytes + quint64(TrailerBytes) == quint64(size) &&
-                QCryptographicHash::hash(QByteArrayView(bytes.constData(), qsizetype(size - 40)),
-                                         EntryHash) == QByteArrayView(trailer + 16, 32);
+                Sha256::of(bytes.constData(), size - 40) == QByteArrayView(trailer + 16, 32);
     }
     QJsonObject facts;
     if (valid) {
@@ -235,7 +280,10 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     entry += factsJson;
     entry += number64(dataBytes);
     entry += number64(quint64(factsJson.size()));
-    entry += QCryptographicHash::hash(entry, EntryHash);
+    const QByteArray entryHash = Sha256::of(entry.constData(), entry.size());
+    if (entryHash.isEmpty())
+        return;
+    entry += entryHash;
     entry += QByteArray(Magic, 8);
 
     // Complete under a name of its own first: a reader sees the whole entry or none.

@@ -113,7 +113,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVO_SITE})
 # Libraries are found by dpkg-shlibdeps; the programs we run are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, mp3gain, python3-mutagen, mediainfo, zip")
-# Wanted, not needed: Qt's Russian texts for the standard dialogs, and a terminal for the
-# MP4 join's run from the window.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xterm | x-terminal-emulator")
+# Wanted, not needed: Qt's Russian texts for the standard dialogs, a terminal for the
+# MP4 join's run from the window, and libcrypto (loaded by hand) for the cache's fast hashing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, xterm | x-terminal-emulator, libssl3")
 include(CPack)

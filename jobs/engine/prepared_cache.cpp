@@ -1,6 +1,7 @@
 #include "jobs/engine/prepared_cache.h"
 
 #include "services/command_runner.h"
+#include "services/sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,46 +46,6 @@ quint64 readNumber64(const char* bytes)
         value = (value << 8) | quint8(bytes[i]);
     return value;
 }
-
-// SHA-256 from libcrypto: it uses the processor's SHA instructions where there are some
-// (1.6 GB/s here, against 0.46 GB/s for Qt's fastest, Blake2b). Every source is hashed
-// and every entry checked on each use, so a warm run is largely this.
-class Sha256
-{
-public:
-    Sha256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
-    {
-        m_ok = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
-    }
-
-    void add(const char* data, qint64 size)
-    {
-        m_ok = m_ok && EVP_DigestUpdate(m_context.get(), data, size_t(size)) == 1;
-    }
-
-    // Empty when libcrypto failed: no key, so no cache use for that source.
-    QByteArray result()
-    {
-        QByteArray digest(32, '\0');
-        unsigned int length = 0;
-        m_ok = m_ok &&
-               EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char*>(digest.data()),
-                                  &length) == 1 &&
-               length == 32;
-        return m_ok ? digest : QByteArray();
-    }
-
-    static QByteArray of(const char* data, qint64 size)
-    {
-        Sha256 hash;
-        hash.add(data, size);
-        return hash.result();
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
-    bool m_ok = false;
-};
 
 QString systemError()
 {
@@ -216,9 +175,8 @@ QByteArray PreparedCache::key(const QString& source, const QString& recipe,
     Sha256 key;
     for (const QByteArray& part :
          {QByteArray(FormatVersion), m_versions, recipe.toUtf8(), contentHash}) {
-        const QByteArray size = number64(quint64(part.size()));
-        key.add(size.constData(), size.size());
-        key.add(part.constData(), part.size());
+        key.add(number64(quint64(part.size())));
+        key.add(part);
     }
     return key.result().toHex();
 }

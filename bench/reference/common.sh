@@ -39,3 +39,19 @@ tail_begins() {
     [ -n "${TARVO_BENCH_TAIL:-}" ] || return 0
     { echo "$EPOCHREALTIME"; times; } >"$TARVO_BENCH_TAIL"
 }
+
+# each_input FUNCTION FILE...: FUNCTION FILE for every file, one after another, in $T. With
+# TARVO_BENCH_AT_ONCE=N (bench/run's shell beside tarvo-cli), N files at a time by xargs,
+# each in a folder of its own under $T: the same tool runs with no program around them.
+each_input() {
+    local function=$1
+    shift
+    if [ -z "${TARVO_BENCH_AT_ONCE:-}" ]; then
+        for source in "$@"; do "$function" "$source"; done
+        return
+    fi
+    export -f run common_mp3 level "$function"
+    export T
+    printf '%s\0' "$@" | xargs -0 -n 1 -P "$TARVO_BENCH_AT_ONCE" \
+        bash -c 'T=$(mktemp -d "${T}XXXXXX")/ && "$0" "$1"' "$function"
+}

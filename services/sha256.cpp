@@ -1,5 +1,6 @@
 #include "services/sha256.h"
 
+#include <QCryptographicHash>
 #include <QLibrary>
 #include <openssl/evp.h>
 #include <type_traits>

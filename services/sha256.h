@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <memory>
+
+class QCryptographicHash;
 
 namespace tarvo
 {

@@ -1,9 +1,10 @@
 #include "services/input_check.h"
 
+#include "services/file_io.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,8 +27,7 @@ QString unusableInput(const QString& path)
             return QStringLiteral("файл не найден");
         if (error == ELOOP)
             return QStringLiteral("ссылки замкнуты в круг");
-        return QStringLiteral("файл недоступен: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(error)));
+        return QStringLiteral("файл недоступен: %1").arg(systemErrorText(error));
     }
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("это именованный канал (FIFO), а не файл");

@@ -1,5 +1,7 @@
 #include "services/journal.h"
 
+#include "services/file_io.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ public:
         const QByteArray name = QFile::encodeName(journal + QStringLiteral(".lock"));
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = systemErrorText(errno);
             return;
         }
         int result;
@@ -37,7 +38,7 @@ public:
             result = ::flock(m_fd, LOCK_EX);
         while (result != 0 && errno == EINTR);
         if (result != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = systemErrorText(errno);
             ::close(m_fd);
             m_fd = -1;
         }

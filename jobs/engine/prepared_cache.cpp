@@ -1,6 +1,8 @@
 #include "jobs/engine/prepared_cache.h"
 
+#include "jobs/engine/prepared_entry.h"
 #include "services/command_runner.h"
+#include "services/file_io.h"
 #include "services/sha256.h"
 
 #include <QDir>
@@ -10,9 +12,10 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,88 +29,55 @@ namespace
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
 constexpr char FormatVersion[] = "tarvo-prepared-3";
-constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
-constexpr qint64 TrailerBytes = 8 + 8 + 32 + 8;
 const QString EntrySuffix = QStringLiteral(".entry");
 const QString StagingPrefix = QStringLiteral(".stage.");
 
-QByteArray number64(quint64 value)
+// An open descriptor, closed when it goes out of scope.
+class OpenFile
 {
-    QByteArray bytes(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = char((value >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-quint64 readNumber64(const char* bytes)
-{
-    quint64 value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | quint8(bytes[i]);
-    return value;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Reads a whole regular file, never through a link (an entry replaced by a link to
-// somewhere else is not one of ours).
-bool readRegular(const QString& path, QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status {
-    };
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (ok) {
-        bytes.resize(qsizetype(status.st_size));
-        qint64 done = 0;
-        while (ok && done < status.st_size) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size_t(status.st_size - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            ok = got > 0;
-            done += ok ? got : 0;
-        }
-        // The file's use is its recency: the least recently used go first.
-        if (ok)
-            ::futimens(fd, nullptr);
+public:
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ::close(fd);
-    return ok;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+    // Closes now: false (errno set) when the last writes failed.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+int createNew(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// Writes a new file; false (errno set) when it exists or cannot be written whole.
-bool writeNew(const QString& path, const char* data, qint64 size, mode_t mode)
+// Removes the regular files in `folder` named by `pattern` not changed for `seconds`.
+void removeOlderThan(const QString& folder, const QString& pattern, qint64 seconds)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::write(fd, data + done, size_t(size - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            const int saved = wrote < 0 ? errno : ENOSPC;
-            ::close(fd);
-            ::unlink(QFile::encodeName(path).constData());
-            errno = saved;
-            return false;
-        }
-        done += wrote;
+    const qint64 now = std::time(nullptr);
+    const QStringList names =
+        QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        struct stat status;
+        if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+            now - qint64(status.st_mtime) >= seconds)
+            ::unlink(path.constData());
     }
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(QFile::encodeName(path).constData());
-        errno = saved;
-        return false;
-    }
-    return true;
 }
 
 QFileInfoList entriesIn(const QString& folder)
@@ -161,7 +131,7 @@ QByteArray PreparedCache::key(const QString& source, const QString& recipe,
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     Sha256 content;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
     for (qint64 got; (got = file.read(chunk.data(), chunk.size())) != 0;) {
         if (got < 0)
             return {};
@@ -175,7 +145,8 @@ QByteArray PreparedCache::key(const QString& source, const QString& recipe,
     Sha256 key;
     for (const QByteArray& part :
          {QByteArray(FormatVersion), m_versions, recipe.toUtf8(), contentHash}) {
-        key.add(number64(quint64(part.size())));
+        const quint64 length = qToLittleEndian(quint64(part.size()));
+        key.add(reinterpret_cast<const char*>(&length), sizeof length);
         key.add(part);
     }
     return key.result().toHex();
@@ -186,38 +157,40 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     if (!enabled() || key.isEmpty())
         return std::nullopt;
     const QString path = entryPath(key);
-    QByteArray bytes;
-    if (!readRegular(path, bytes)) {
+    // Never through a link (an entry replaced by a link to somewhere else is not one of
+    // ours), never waiting on a pipe planted at the name.
+    const OpenFile entry(::open(QFile::encodeName(path).constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {
+    };
+    if (!entry.isOpen() || ::fstat(entry.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
         // Not there is a miss; anything else standing at the name is not an entry.
         if (QFileInfo(path).isSymLink() || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
             QFile::remove(path);
         return std::nullopt;
     }
-    const qint64 size = bytes.size();
-    bool valid = size >= TrailerBytes && std::memcmp(bytes.constData() + size - 8, Magic, 8) == 0;
-    quint64 dataBytes = 0;
-    quint64 factsBytes = 0;
-    if (valid) {
-        const char* trailer = bytes.constData() + size - TrailerBytes;
-        dataBytes = readNumber64(trailer);
-        factsBytes = readNumber64(trailer + 8);
-        valid = dataBytes + factsBytes + quint64(TrailerBytes) == quint64(size) &&
-                Sha256::of(bytes.constData(), size - 40) == QByteArrayView(trailer + 16, 32);
-    }
+    OpenFile out(createNew(destination));
+    if (!out.isOpen())
+        return std::nullopt;
+    QByteArray factsBytes;
+    EntryCopy copied = copyPreparedFile(entry.fd(), qint64(status.st_size), out.fd(), factsBytes);
+    if (!out.close() && copied == EntryCopy::Whole)
+        copied = EntryCopy::Failed;
     QJsonObject facts;
-    if (valid) {
+    if (copied == EntryCopy::Whole) {
         QJsonParseError parsed;
-        facts = QJsonDocument::fromJson(
-                    QByteArray(bytes.constData() + dataBytes, qsizetype(factsBytes)), &parsed)
-                    .object();
-        valid = parsed.error == QJsonParseError::NoError;
+        facts = QJsonDocument::fromJson(factsBytes, &parsed).object();
+        if (parsed.error != QJsonParseError::NoError)
+            copied = EntryCopy::Damaged;
     }
-    if (!valid) {
-        QFile::remove(path); // damaged: prepared again and stored anew
+    if (copied != EntryCopy::Whole) {
+        QFile::remove(destination);
+        if (copied == EntryCopy::Damaged)
+            QFile::remove(path); // prepared again and stored anew
         return std::nullopt;
     }
-    if (!writeNew(destination, bytes.constData(), qint64(dataBytes), 0600))
-        return std::nullopt;
+    // The entry's use is its recency: the least recently used go first.
+    ::futimens(entry.fd(), nullptr);
     PreparedFacts found;
     found.seconds = facts.value(QStringLiteral("seconds")).toDouble(-1);
     return found;
@@ -227,36 +200,41 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
 {
     if (!enabled() || key.isEmpty())
         return;
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
+    const OpenFile source(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isOpen())
         return;
-    QByteArray entry = source.readAll();
-    const quint64 dataBytes = quint64(entry.size());
-    const QByteArray factsJson =
-        QJsonDocument(QJsonObject{{QStringLiteral("seconds"), facts.seconds}})
-            .toJson(QJsonDocument::Compact);
-    entry += factsJson;
-    entry += number64(dataBytes);
-    entry += number64(quint64(factsJson.size()));
-    const QByteArray entryHash = Sha256::of(entry.constData(), entry.size());
-    if (entryHash.isEmpty())
-        return;
-    entry += entryHash;
-    entry += QByteArray(Magic, 8);
-
     // Complete under a name of its own first: a reader sees the whole entry or none.
     const QString staging = m_folder + StagingPrefix + QString::number(::getpid()) +
                             QLatin1Char('.') +
                             QString::number(QRandomGenerator::global()->generate64(), 16);
-    if (!writeNew(staging, entry.constData(), entry.size(), 0600)) {
+    OpenFile out(createNew(staging));
+    const auto cannotWrite = [&] {
+        const QString reason = systemErrorText(errno);
+        QFile::remove(staging);
         turnOff(QStringLiteral("Кэш подготовленных файлов отключён: не удалось записать в %1: %2")
-                    .arg(m_folder, systemError()));
+                    .arg(m_folder, reason));
+    };
+    if (!out.isOpen())
+        return cannotWrite();
+
+    const QByteArray factsJson =
+        QJsonDocument(QJsonObject{{QStringLiteral("seconds"), facts.seconds}})
+            .toJson(QJsonDocument::Compact);
+    switch (writePreparedEntry(source.fd(), factsJson, out.fd())) {
+    case EntryWrite::Written:
+        if (!out.close())
+            return cannotWrite();
+        break;
+    case EntryWrite::SourceFailed:
+        QFile::remove(staging); // the prepared file's fault, not the cache's
         return;
+    case EntryWrite::Failed:
+        return cannotWrite();
     }
     // Two runs storing the same source at once write the same bytes: either may win.
     if (::rename(QFile::encodeName(staging).constData(),
                  QFile::encodeName(entryPath(key)).constData()) != 0) {
-        const QString reason = systemError();
+        const QString reason = systemErrorText(errno);
         QFile::remove(staging);
         turnOff(QStringLiteral("Кэш подготовленных файлов отключён: %1").arg(reason));
     }
@@ -266,6 +244,9 @@ void PreparedCache::trim()
 {
     if (m_capBytes <= 0 || !QFileInfo(m_folder).isDir())
         return;
+    // What killed runs left while storing: a store takes seconds, an hour-old staging
+    // file is nobody's.
+    removeOlderThan(m_folder, StagingPrefix + QStringLiteral("*"), 60 * 60);
     QFileInfoList entries = entriesIn(m_folder);
     qint64 total = 0;
     for (const QFileInfo& entry : entries)

@@ -43,14 +43,17 @@ public:
     // first key asks the tools their versions through `runner` (stopped with the job).
     QByteArray key(const QString& source, const QString& recipe, ToolRunner& runner) const;
 
-    // Copies the entry's file to `destination` (a new file) and gives its facts. A damaged,
-    // truncated or foreign entry is removed and counts as missing.
+    // Copies the entry's file to `destination` (a new file) a chunk at a time, checking the
+    // entry's hash on the way, and gives its facts. A damaged, truncated or foreign entry is
+    // removed, as is what was copied of it, and counts as missing.
     std::optional<PreparedFacts> fetch(const QByteArray& key, const QString& destination);
-    // Keeps `file` with its facts under `key`. A failure to write (full disk, no right)
-    // turns the cache off for the rest of the run; the job goes on without it.
+    // Keeps `file` with its facts under `key`, copied in a chunk at a time. A failure to
+    // write (full disk, no right) turns the cache off for the rest of the run; the job goes
+    // on without it.
     void store(const QByteArray& key, const QString& file, const PreparedFacts& facts);
 
-    // Removes the least recently used entries until the cache is within its cap.
+    // Removes the least recently used entries until the cache is within its cap, and what
+    // stopped runs left while storing (staging files an hour old).
     void trim();
 
     // Entries and their bytes, as `tarvo-cli cache --size` shows them.

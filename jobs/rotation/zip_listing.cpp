@@ -1,10 +1,11 @@
 #include "jobs/rotation/zip_listing.h"
 
+#include "services/file_io.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -148,21 +149,15 @@ bool appendFileStart(int to, int from, qint64 length)
             return false;
         QByteArray buffer(1 << 20, Qt::Uninitialized);
         while (length > 0) {
-            const ssize_t got =
-                pread(from, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), in);
+            const ssize_t got = safeReadAt(from, buffer.data(),
+                                           size_t(std::min<qint64>(length, buffer.size())), in);
             if (got <= 0) {
                 if (got == 0)
                     errno = EIO;
                 return false;
             }
-            for (ssize_t put = 0; put < got;) {
-                const ssize_t wrote = write(to, buffer.constData() + put, size_t(got - put));
-                if (wrote < 0 && errno == EINTR)
-                    continue;
-                if (wrote <= 0)
-                    return false;
-                put += wrote;
-            }
+            if (!fullWrite(to, buffer.constData(), size_t(got)))
+                return false;
             in += got;
             length -= got;
         }
@@ -231,7 +226,7 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
     for (int k = 0; k < parts.size(); ++k) {
         if (!appendFileStart(whole.handle(), files[size_t(k)]->handle(),
                              qint64(directories.at(k + 1).start)))
-            return fail(error, failure(QString::fromLocal8Bit(strerror(errno))));
+            return fail(error, failure(systemErrorText(errno)));
     }
 
     // Each later part's records point into its own file: moved by what comes before it.

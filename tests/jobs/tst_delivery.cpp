@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +94,17 @@ private:
     bool m_mounted = false;
 };
 
+// Sets a file's (or link's or folder's) change time `minutes` into the past.
+bool setAge(const QString& path, int minutes)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= minutes * 60;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
 QString repeated(const QString& piece, int times)
 {
     QString text;
@@ -108,6 +122,9 @@ class TestDelivery : public QObject
     QString m_out;
     QString m_pid = QString::number(::getpid());
     QString m_deadPid;
+    // Another machine's id: this one's with its first digit changed.
+    QString m_otherMachine =
+        (stagingMachine().startsWith('0') ? "1" : "0") + stagingMachine().mid(1);
 
 private slots:
     void initTestCase()
@@ -164,7 +181,8 @@ private slots:
         QCOMPARE(QFile::decodeName(bytes), staging);
         QVERIFY(!staging.contains(QChar::ReplacementCharacter));
         QVERIFY(staging.endsWith(".part" + extension));
-        const QString stem = staging.mid(1).section("." + m_pid + ".", 0, 0);
+        const QString stem =
+            staging.mid(1).section("." + stagingMachine() + "-" + m_pid + ".", 0, 0);
         QVERIFY(!stem.isEmpty());
         QVERIFY(name.startsWith(stem));
 
@@ -176,43 +194,71 @@ private slots:
         QCOMPARE(test::readAll(final), QByteArray("sound"));
     }
 
-    // What a killed job left behind goes; anything else stays.
+    // What a stopped run left behind goes; a file that another machine, a live process or
+    // a run of a moment ago may still rename stays.
     void staleFiles_data()
     {
-        QTest::addColumn<QString>("name"); // %d: a pid that names no process, %l: ours
+        // %m: this machine, %o: another, %d: a pid that names no process, %l: ours
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("minutesOld");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("dead writer") << ".song.%d.Ab12Cd.part.mp3"
-                                     << "file" << true;
-        QTest::newRow("dead writer, no extension") << ".song.%d.Ab12Cd.part"
-                                                   << "file" << true;
-        QTest::newRow("dead writer, dots in the name")
-            << QString::fromUtf8(".a.b Ж.%d.Ab12Cd.part.mp3") << "file" << true;
-        QTest::newRow("live writer (this process)") << ".song.%l.Ab12Cd.part.mp3"
-                                                    << "file" << false;
-        QTest::newRow("pid 1 is alive") << ".song.1.Ab12Cd.part.mp3"
-                                        << "file" << false;
-        QTest::newRow("not hidden") << "song.%d.Ab12Cd.part.mp3"
-                                    << "file" << false;
-        QTest::newRow("without .part") << ".song.%d.Ab12Cd.mp3"
-                                       << "file" << false;
-        QTest::newRow("short token") << ".song.%d.Ab12.part.mp3"
-                                     << "file" << false;
-        QTest::newRow("more after the extension") << ".song.%d.Ab12Cd.part.mp3.bak"
-                                                  << "file" << false;
-        QTest::newRow("older form without pid") << ".song.k3Xa9Q.part.mp3"
-                                                << "file" << false;
-        QTest::newRow("folder") << ".song.%d.Ab12Cd.part.mp3"
-                                << "folder" << false;
-        QTest::newRow("link") << ".song.%d.Ab12Cd.part.mp3"
-                              << "link" << false;
+        const int old = 11;
+        const int dayOld = 24 * 60 + 1;
+        QTest::newRow("this machine, writer gone") << ".song.%m-%d.Ab12Cd.part.mp3"
+                                                   << "file" << old << true;
+        QTest::newRow("this machine, writer gone, no extension") << ".song.%m-%d.Ab12Cd.part"
+                                                                 << "file" << old << true;
+        QTest::newRow("this machine, writer gone, dots in the name")
+            << QString::fromUtf8(".a.b Ж.%m-%d.Ab12Cd.part.mp3") << "file" << old << true;
+        QTest::newRow("this machine, writer gone, fresh") << ".song.%m-%d.Ab12Cd.part.mp3"
+                                                          << "file" << 0 << false;
+        QTest::newRow("this machine, writer gone, nine minutes") << ".song.%m-%d.Ab12Cd.part.mp3"
+                                                                 << "file" << 9 << false;
+        QTest::newRow("this machine, live writer (this process)") << ".song.%m-%l.Ab12Cd.part.mp3"
+                                                                  << "file" << dayOld << false;
+        QTest::newRow("this machine, pid 1 is alive") << ".song.%m-1.Ab12Cd.part.mp3"
+                                                      << "file" << dayOld << false;
+        QTest::newRow("other machine, its pid unknown here") << ".song.%o-%d.Ab12Cd.part.mp3"
+                                                             << "file" << old << false;
+        QTest::newRow("other machine, a pid alive here") << ".song.%o-%l.Ab12Cd.part.mp3"
+                                                         << "file" << old << false;
+        QTest::newRow("other machine, fresh") << ".song.%o-%d.Ab12Cd.part.mp3"
+                                              << "file" << 0 << false;
+        QTest::newRow("other machine or an earlier boot, a day old")
+            << ".song.%o-%l.Ab12Cd.part.mp3"
+            << "file" << dayOld << true;
+        QTest::newRow("earlier form, writer gone") << ".song.%d.Ab12Cd.part.mp3"
+                                                   << "file" << old << false;
+        QTest::newRow("earlier form, a day old") << ".song.%l.Ab12Cd.part.mp3"
+                                                 << "file" << dayOld << true;
+        QTest::newRow("not hidden") << "song.%m-%d.Ab12Cd.part.mp3"
+                                    << "file" << dayOld << false;
+        QTest::newRow("without .part") << ".song.%m-%d.Ab12Cd.mp3"
+                                       << "file" << dayOld << false;
+        QTest::newRow("short token") << ".song.%m-%d.Ab12.part.mp3"
+                                     << "file" << dayOld << false;
+        QTest::newRow("short machine") << ".song.abc-%d.Ab12Cd.part.mp3"
+                                       << "file" << dayOld << false;
+        QTest::newRow("more after the extension") << ".song.%m-%d.Ab12Cd.part.mp3.bak"
+                                                  << "file" << dayOld << false;
+        QTest::newRow("oldest form without pid") << ".song.k3Xa9Q.part.mp3"
+                                                 << "file" << dayOld << false;
+        QTest::newRow("folder") << ".song.%m-%d.Ab12Cd.part.mp3"
+                                << "folder" << dayOld << false;
+        QTest::newRow("link") << ".song.%m-%d.Ab12Cd.part.mp3"
+                              << "link" << dayOld << false;
     }
     void staleFiles()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
+        QFETCH(int, minutesOld);
         QFETCH(bool, removed);
-        name.replace("%d", m_deadPid).replace("%l", m_pid);
+        name.replace("%m", stagingMachine())
+            .replace("%o", m_otherMachine)
+            .replace("%d", m_deadPid)
+            .replace("%l", m_pid);
         QTemporaryDir folder;
         const QString target = folder.filePath("mine.mp3");
         QVERIFY(writeFile(target, "user's"));
@@ -223,6 +269,7 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         else
             QVERIFY(QFile::link(target, path));
+        QVERIFY(setAge(path, minutesOld));
 
         QCOMPARE(removeStaleStagingFiles(folder.path()), removed ? 1 : 0);
         const QFileInfo after(path);
@@ -230,13 +277,16 @@ private slots:
         QCOMPARE(test::readAll(target), QByteArray("user's"));
     }
 
-    // The first job into a folder clears what a killed one left there.
+    // The first job into a folder clears what a stopped one left there.
     void openClearsStaleFilesOfItsFolder()
     {
         QTemporaryDir folder;
-        const QString dead = folder.filePath(".joined." + m_deadPid + ".Xy12Zw.part.mp3");
-        const QString live = ".joined." + m_pid + ".Xy12Zw.part.mp3";
+        const QString tail = ".Xy12Zw.part.mp3";
+        const QString dead =
+            folder.filePath(".joined." + stagingMachine() + "-" + m_deadPid + tail);
+        const QString live = ".joined." + stagingMachine() + "-" + m_pid + tail;
         QVERIFY(writeFile(dead, "half"));
+        QVERIFY(setAge(dead, 11));
         QVERIFY(writeFile(folder.filePath(live), "half"));
         StagedOutput output(folder.filePath("joined.mp3"));
         QVERIFY(output.open());

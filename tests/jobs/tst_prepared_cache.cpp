@@ -10,6 +10,7 @@
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
+#include <sys/stat.h>
 
 using namespace tarvo;
 
@@ -47,6 +49,29 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The process's peak resident memory so far (VmHWM).
+qint64 peakKibibytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// A file's digest, read a piece at a time.
+QByteArray fileDigest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
 } // namespace
@@ -323,6 +348,114 @@ private slots:
         QCOMPARE(PreparedCache::sizeOf(folder).entries, 2);
         QVERIFY(PreparedCache::clear(folder));
         QCOMPARE(PreparedCache::sizeOf(folder).entries, 0);
+    }
+
+    // An entry many chunks long comes back whole; damaged anywhere, it never reaches the
+    // job: the copy made of it is removed, and so is the entry.
+    void largeEntries_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("whole") << "none";
+        QTest::newRow("a byte flipped in the middle") << "flip";
+        QTest::newRow("cut after its first chunk") << "cut";
+        QTest::newRow("cut inside its trailer") << "trailer";
+    }
+    void largeEntries()
+    {
+        QFETCH(QString, damage);
+        const QString folder = cacheFolder("large-" + damage);
+        const QString file = m_root.filePath("large-" + damage + ".bin");
+        QByteArray bytes(3 * (1 << 20) + 12345, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        writeBytes(file, bytes);
+        PreparedCache cache(folder, 1 << 30);
+        cache.store("big", file, PreparedFacts{12.5});
+        const QString entry = QDir(folder).filePath("big.entry");
+        QVERIFY(QFileInfo(entry).size() > bytes.size());
+        QByteArray stored = test::readAll(entry);
+        if (damage == "flip")
+            stored[stored.size() / 2] = char(stored[stored.size() / 2] ^ 1);
+        else if (damage == "cut")
+            stored.truncate((1 << 20) + 10);
+        else if (damage == "trailer")
+            stored.chop(20);
+        if (damage != "none")
+            writeBytes(entry, stored);
+
+        const QString fetched = m_root.filePath("fetched-large-" + damage);
+        const std::optional<PreparedFacts> facts = cache.fetch("big", fetched);
+        QCOMPARE(facts.has_value(), damage == "none");
+        QCOMPARE(QFileInfo::exists(fetched), damage == "none");
+        QCOMPARE(QFileInfo::exists(entry), damage == "none");
+        if (facts) {
+            QCOMPARE(facts->seconds, 12.5);
+            QCOMPARE(test::readAll(fetched), bytes);
+            struct stat status;
+            QCOMPARE(::stat(QFile::encodeName(fetched).constData(), &status), 0);
+            QCOMPARE(status.st_mode & 0777, mode_t(0600));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".stage."),
+                 QStringList());
+    }
+
+    // Storing and fetching holds a chunk of the file in memory, never the whole file.
+    void memoryStaysFlatWhateverTheSize()
+    {
+        QFile peakReset("/proc/self/clear_refs");
+        if (!peakReset.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("/proc/self/clear_refs cannot be written here");
+        const QString file = m_root.filePath("sixty-four.bin");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QByteArray chunk(1 << 20, 'v');
+            for (int i = 0; i < 64; ++i) {
+                chunk[0] = char(i);
+                QCOMPARE(out.write(chunk), chunk.size());
+            }
+        }
+        PreparedCache cache(cacheFolder("flat"), 1 << 30);
+        // The peak so far set back to what the process holds now (Linux 4.0 and later).
+        if (peakReset.write("5") != 1)
+            QSKIP("the peak memory figure cannot be reset here");
+        const qint64 before = peakKibibytes();
+        cache.store("flat", file, PreparedFacts{64});
+        const QString fetched = m_root.filePath("fetched-flat");
+        QVERIFY(cache.fetch("flat", fetched));
+        const qint64 grown = peakKibibytes() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QString("%1 KiB more at the peak").arg(grown)));
+        QCOMPARE(fileDigest(fetched), fileDigest(file));
+    }
+
+    // Trim also removes what a stopped run left while storing, once nobody can be
+    // writing it still.
+    void trimRemovesOldStagingFiles_data()
+    {
+        QTest::addColumn<int>("minutesOld");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("fresh") << 0 << false;
+        QTest::newRow("fifty minutes") << 50 << false;
+        QTest::newRow("two hours") << 120 << true;
+    }
+    void trimRemovesOldStagingFiles()
+    {
+        QFETCH(int, minutesOld);
+        QFETCH(bool, removed);
+        const QString folder = cacheFolder(QString("staging-%1").arg(minutesOld));
+        PreparedCache cache(folder, 1 << 30);
+        const QString staging = QDir(folder).filePath(".stage.4242.9f3e2a");
+        const QString entry = QDir(folder).filePath("kept.entry");
+        for (const QString& path : {staging, entry}) {
+            writeBytes(path, "half an entry");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesOld),
+                                     QFileDevice::FileModificationTime));
+        }
+        cache.trim();
+        QCOMPARE(QFileInfo::exists(staging), !removed);
+        QVERIFY(QFileInfo::exists(entry));
     }
 
     // A cache that cannot be written only turns itself off, with one line saying so.

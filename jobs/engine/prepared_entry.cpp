@@ -1,0 +1,117 @@
+#include "jobs/engine/prepared_entry.h"
+
+#include "services/file_io.h"
+#include "services/sha256.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tarvo
+{
+
+namespace
+{
+
+constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
+constexpr qint64 HashBytes = 32;
+constexpr qint64 TrailerBytes = 8 + 8 + HashBytes + 8;
+// Facts are a few fields: a bigger facts part is no entry of ours.
+constexpr quint64 MostFactsBytes = 1 << 20;
+
+QByteArray number64(quint64 value)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// Reads exactly `size` bytes; false (errno set, EIO for an early end) otherwise.
+bool readExactly(int fd, char* into, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const ssize_t got = safeRead(fd, into + done, size_t(size - done));
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+} // namespace
+
+EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out)
+{
+    Sha256 hash;
+    QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
+    quint64 dataBytes = 0;
+    for (;;) {
+        const ssize_t got = safeRead(source, chunk.data(), size_t(chunk.size()));
+        if (got < 0)
+            return EntryWrite::SourceFailed;
+        if (got == 0)
+            break;
+        hash.add(chunk.constData(), got);
+        if (!fullWrite(out, chunk.constData(), size_t(got)))
+            return EntryWrite::Failed;
+        dataBytes += quint64(got);
+    }
+    QByteArray trailer = factsJson + number64(dataBytes) + number64(quint64(factsJson.size()));
+    hash.add(trailer);
+    const QByteArray digest = hash.result();
+    if (digest.isEmpty()) {
+        errno = EIO; // libcrypto failed midway
+        return EntryWrite::Failed;
+    }
+    trailer += digest + QByteArray(Magic, 8);
+    return fullWrite(out, trailer.constData(), size_t(trailer.size())) ? EntryWrite::Written
+                                                                       : EntryWrite::Failed;
+}
+
+EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJson)
+{
+    if (size < TrailerBytes)
+        return EntryCopy::Damaged;
+    // The trailer first: it says how long the file part is.
+    char trailer[TrailerBytes];
+    const ssize_t got = safeReadAt(entry, trailer, TrailerBytes, off_t(size - TrailerBytes));
+    if (got != TrailerBytes) {
+        if (got >= 0)
+            errno = EIO;
+        return EntryCopy::Failed;
+    }
+    const quint64 dataBytes = qFromLittleEndian<quint64>(trailer);
+    const quint64 factsBytes = qFromLittleEndian<quint64>(trailer + 8);
+    if (std::memcmp(trailer + TrailerBytes - 8, Magic, 8) != 0 || factsBytes > MostFactsBytes ||
+        dataBytes > quint64(size) || dataBytes + factsBytes + TrailerBytes != quint64(size))
+        return EntryCopy::Damaged;
+    Sha256 hash;
+    QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
+    for (quint64 done = 0; done < dataBytes;) {
+        const qint64 want = qint64(std::min<quint64>(dataBytes - done, quint64(chunk.size())));
+        if (!readExactly(entry, chunk.data(), want))
+            return EntryCopy::Failed;
+        hash.add(chunk.constData(), want);
+        if (!fullWrite(out, chunk.constData(), size_t(want)))
+            return EntryCopy::Failed;
+        done += quint64(want);
+    }
+    factsJson.resize(qsizetype(factsBytes));
+    if (!readExactly(entry, factsJson.data(), qint64(factsBytes)))
+        return EntryCopy::Failed;
+    hash.add(factsJson);
+    hash.add(trailer, 16);
+    const QByteArray digest = hash.result();
+    if (digest.isEmpty()) {
+        errno = EIO; // libcrypto failed midway: no fault of the entry's
+        return EntryCopy::Failed;
+    }
+    return digest == QByteArrayView(trailer + 16, HashBytes) ? EntryCopy::Whole
+                                                             : EntryCopy::Damaged;
+}
+
+} // namespace tarvo

@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
     const auto removeTemp = qScopeGuard([&session] { session.temp().ClearAppTemp(); });
     const AppSettings settings = loadAppSettings(session.ConfigFile(), session.homeDir());
     const JobDefinition& job = *arguments.job;
-    const PreparedJob prepared = job.prepare(withDefaults(job, arguments.request, settings));
+    const PreparedJob prepared = prepareJob(job, withDefaults(job, arguments.request, settings));
     if (!prepared.refusal.isEmpty())
         return refuse(prepared.refusal, prepared.subject);
     if (!prepared.listing.isEmpty()) {

@@ -21,8 +21,7 @@ namespace tarvo
 
 void TForm1::startJob(const QString& command, const JobRequest& request)
 {
-    const JobDefinition* job = findJob(command);
-    const PreparedJob prepared = job->prepare(request);
+    const PreparedJob prepared = prepareJob(*findJob(command), request);
     if (!prepared.refusal.isEmpty()) {
         m_dialogs.information(this, prepared.refusal);
         return;

@@ -285,6 +285,14 @@ private slots:
                            "film",     "@src/photo.png"}
             << 0 << "^@out/film_\\d{14}\\.mp4\\n$"
             << "Поворачиваю на 90 градусов";
+        // Nothing usable is never success: exit 1, each file with its reason.
+        QTest::newRow("join of nothing usable")
+            << QStringList{"join", "--out-dir", "@out", "@src/bad.mp3", "@src/none.wav"} << 1
+            << "^$"
+            << "bad.mp3 — перевод в MP3";
+        QTest::newRow("convert of nothing usable")
+            << QStringList{"convert", "--to", "mp4", "--out-dir", "@out", "@src/b.mp3"} << 1 << "^$"
+            << "b.mp3 — проверка файла: в файле нет видео";
         QTest::newRow("join-mp4, a source has no picture")
             << QStringList{"join-mp4", "--out-dir", "@out", "@src/a.wav"} << 1 << "^$"
             << "a.wav — проверка файла: в файле нет видео";

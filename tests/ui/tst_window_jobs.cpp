@@ -200,6 +200,46 @@ private slots:
         QVERIFY(!QFile::exists(w.session.journalFile()));
     }
 
+    void nothingChecked_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("loaded"); // rows there, every one unticked; else no rows
+        QTest::newRow("join, every row unticked") << 0 << true;
+        QTest::newRow("join, no rows") << 0 << false;
+        QTest::newRow("jingle, every row unticked") << 2 << true;
+        QTest::newRow("mp4 join, every row unticked") << 3 << true;
+        QTest::newRow("converter, every row unticked") << 4 << true;
+        QTest::newRow("converter, no rows") << 4 << false;
+    }
+    // "Собрать" with nothing ticked makes nothing: it says so, runs no tool, shows no
+    // "Процесс завершен!" and records nothing.
+    void nothingChecked()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, loaded);
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(tab);
+        for (QLineEdit* edit : {w.window.LabeledExport, w.window.LabeledJingleExportDir,
+                                w.window.LabeledExportMP4, w.window.LabeledDirectoryConvert})
+            edit->setText(w.out());
+        w.window.LabeledJingleFile->setText(test::makeText(w.root.filePath("jingle.mp3")));
+        if (loaded) {
+            w.load({test::makeText(w.root.filePath("a.mp3")),
+                    test::makeText(w.root.filePath("b.mp3"))});
+            QCOMPARE(w.window.FileList->count(), 2);
+            for (int row = 0; row < w.window.FileList->count(); ++row)
+                w.window.FileList->item(row)->setCheckState(Qt::Unchecked);
+        }
+        const QList<QPushButton*> buttons{w.window.BtnConvert, w.window.BtnConvert4,
+                                          w.window.BtnConvert2, w.window.BtnConvertMP4,
+                                          w.window.BtnConvertStart};
+        buttons.at(tab)->click();
+        QCOMPARE(w.dialogs.messages, QStringList{"Не отмечено ни одного файла"});
+        QVERIFY(!w.window.isJobRunning());
+        QVERIFY(!QFile::exists(w.session.journalFile()));
+        QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void closeWhileTheJobEnds_data()
     {
         QTest::addColumn<bool>("stop");

@@ -84,6 +84,10 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 // files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
 
+// What is wrong with a rotation step as typed in the step box or given as --every: empty
+// for a whole number of at least 1, else a usage error in Russian.
+QString rotationStepProblem(const QString& text);
+
 // tarvo-cli's "rotation" and the "Архив" tab.
 JobDefinition rotationJob();
 

@@ -239,6 +239,10 @@ private slots:
             << QStringList{"rotation", "--music", "@src/a.wav", "--every", "0", "--out-dir", "@out"}
             << 2 << "^$"
             << "неверный шаг ротации: 0";
+        QTest::newRow("rotation step empty")
+            << QStringList{"rotation", "--music", "@src/a.wav", "--every=", "--out-dir", "@out"}
+            << 2 << "^$"
+            << "не указан шаг ротации (нужно целое число не меньше 1)";
         QTest::newRow("rotation start neither")
             << QStringList{"rotation", "--music",   "@src/a.wav", "--start",
                            "jingle",   "--out-dir", "@out"}

@@ -1,5 +1,6 @@
 #include "cli/cli_arguments.h"
 
+#include "cli/cli_grammar.h"
 #include "jobs/job_table.h"
 
 namespace tarvo
@@ -8,12 +9,22 @@ namespace tarvo
 namespace
 {
 
-const QString JobsOption = QStringLiteral("jobs");
-const QString NoCacheOption = QStringLiteral("no-cache");
+// "--name" or "-n" of an option in the list, or nullptr.
+const CliOption* spelledOption(const QList<CliOption>& options, const QString& argument)
+{
+    for (const CliOption& option : options) {
+        if (argument == QStringLiteral("--") + option.name ||
+            (!option.shortName.isEmpty() && argument == QLatin1Char('-') + option.shortName))
+            return &option;
+    }
+    return nullptr;
+}
 
+// -h or --help after a command.
 bool isHelp(const QString& argument)
 {
-    return argument == QLatin1String("-h") || argument == QLatin1String("--help");
+    const CliOption* option = spelledOption(cliGrammar().jobOptions, argument);
+    return option && option->name == CliGrammar::Help;
 }
 
 // The command that has an option of this name, for a clearer message.
@@ -42,12 +53,13 @@ CliArguments parseCliArguments(const QStringList& arguments)
     int i = 0;
     for (; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (isHelp(argument))
-            parsed.help = true;
-        else if (argument == QLatin1String("--version"))
-            parsed.version = true;
-        else
+        const CliOption* option = spelledOption(cliGrammar().programOptions, argument);
+        if (!option)
             break;
+        if (option->name == CliGrammar::Help)
+            parsed.help = true;
+        else if (option->name == CliGrammar::Version)
+            parsed.version = true;
     }
     if (i < arguments.size() && arguments.at(i) == QLatin1String("--"))
         ++i;
@@ -88,14 +100,13 @@ CliArguments parseCliArguments(const QStringList& arguments)
             name.truncate(equals);
             hasValue = true;
         }
-        const JobOption* option =
-            argument.startsWith(QLatin1String("--")) ? job.option(name) : nullptr;
-        const bool takesValue = name == JobsOption || (option && !option->valueName.isEmpty());
-        if (name == NoCacheOption && !hasValue) {
-            parsed.noCache = true;
-            continue;
-        }
-        if (!option && name != JobsOption) {
+        const bool longOption = argument.startsWith(QLatin1String("--"));
+        const CliOption* common =
+            longOption ? findCliOption(cliGrammar().jobOptions, name) : nullptr;
+        const JobOption* option = longOption && !common ? job.option(name) : nullptr;
+        const bool takesValue =
+            common ? !common->valueName.isEmpty() : option && !option->valueName.isEmpty();
+        if (!option && !common) {
             parsed.error = argument.startsWith(QLatin1String("--")) && jobWithOption(name)
                                ? QStringLiteral("параметр --%1 не относится к команде %2")
                                      .arg(name, job.command)
@@ -115,7 +126,11 @@ CliArguments parseCliArguments(const QStringList& arguments)
             }
             value = arguments.at(++i);
         }
-        if (name == JobsOption) {
+        if (name == CliGrammar::NoCache) {
+            parsed.noCache = true;
+            continue;
+        }
+        if (name == CliGrammar::Jobs) {
             bool number = false;
             parsed.workers = value.toInt(&number);
             if (!number || parsed.workers < 1 || parsed.workers > 256) {
@@ -143,11 +158,32 @@ CliArguments parseCliArguments(const QStringList& arguments)
 
 QString cliUsage()
 {
+    const CliGrammar& grammar = cliGrammar();
+    const auto spelled = [](const QList<CliOption>& options, const QString& gap, bool bracketed) {
+        QStringList words;
+        for (const CliOption& option : options) {
+            QString word = QStringLiteral("--") + option.name;
+            if (!option.valueName.isEmpty())
+                word += QLatin1Char(' ') + option.valueName;
+            words << (bracketed ? QLatin1Char('[') + word + QLatin1Char(']') : word);
+        }
+        return words.join(gap);
+    };
+    // A job's usage line names the options only jobs take; --help has its own line.
+    QList<CliOption> jobOnly;
+    for (const CliOption& option : grammar.jobOptions) {
+        if (!findCliOption(grammar.programOptions, option.name))
+            jobOnly << option;
+    }
     QString text = QStringLiteral("Использование:\n");
     for (const JobDefinition& job : jobTable())
-        text += QStringLiteral("  tarvo-cli %1 [--jobs N] [--no-cache]\n").arg(job.usage());
-    text += QStringLiteral("  tarvo-cli cache --size | --clear\n"
-                           "  tarvo-cli --help | --version\n\nКоманды:\n");
+        text += QStringLiteral("  tarvo-cli %1 %2\n")
+                    .arg(job.usage(), spelled(jobOnly, QStringLiteral(" "), true));
+    for (const CliCommand& command : grammar.commands)
+        text += QStringLiteral("  tarvo-cli %1 %2\n")
+                    .arg(command.name, spelled(command.options, QStringLiteral(" | "), false));
+    text += QStringLiteral("  tarvo-cli %1\n\nКоманды:\n")
+                .arg(spelled(grammar.programOptions, QStringLiteral(" | "), false));
     for (const JobDefinition& job : jobTable())
         text += QStringLiteral("  %1  %2 (вкладка «%3»)\n")
                     .arg(job.command.leftJustified(10), job.summary, job.caption);
@@ -160,12 +196,19 @@ QString cliUsage()
         }
     }
     text += QStringLiteral("\nОбщие параметры:\n");
+    QList<CliOption> common = grammar.jobOptions;
+    for (const CliOption& option : grammar.programOptions) {
+        if (!findCliOption(common, option.name))
+            common << option;
+    }
+    for (const CliOption& option : common) {
+        const QString indent(24, QLatin1Char(' '));
+        text +=
+            QStringLiteral("  %1%2\n")
+                .arg(cliOptionSpelling(option).leftJustified(22),
+                     QString(option.help).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent));
+    }
     text += QStringLiteral(
-        "  --jobs N              сколько файлов обрабатывать одновременно (по умолчанию —\n"
-        "                        по числу ядер; 1 — строго по очереди)\n"
-        "  --no-cache            не брать подготовленные файлы из кэша и не класть их туда\n"
-        "  -h, --help            эта справка\n"
-        "  --version             версия программы\n"
         "\n"
         "Что не указано, берётся из файла настроек ~/.config/tarvotools/tarvo-tool.cfg,\n"
         "как в окне программы. В stdout выводится путь каждого созданного файла, по одному\n"

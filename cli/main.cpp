@@ -1,9 +1,11 @@
 // tarvo-cli: the jobs of the window without it, for scripts and scheduled runs.
 #include "build_config.h"
 #include "cli/cli_arguments.h"
+#include "cli/cli_grammar.h"
 #include "cli/terminal_progress.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/prepared_cache.h"
+#include "jobs/job_table.h"
 #include "services/session.h"
 #include "services/tools.h"
 #include "settings/app_settings.h"
@@ -58,7 +60,18 @@ int cacheCommand(const QStringList& arguments)
     const QString folder =
         PreparedCache::defaultFolder(environment.value(QStringLiteral("XDG_CACHE_HOME")),
                                      environment.value(QStringLiteral("HOME"), QDir::homePath()));
-    if (arguments == QStringList{QStringLiteral("--size")}) {
+    QString option;
+    QStringList spellings;
+    for (const CliCommand& command : cliGrammar().commands) {
+        if (command.name != CliGrammar::Cache)
+            continue;
+        for (const CliOption& known : command.options) {
+            spellings << QStringLiteral("--") + known.name;
+            if (arguments == QStringList{spellings.last()})
+                option = known.name;
+        }
+    }
+    if (option == CliGrammar::Size) {
         const PreparedCache::Size size = PreparedCache::sizeOf(folder);
         say(stdout, QStringLiteral("%1 МБ, файлов: %2, %3")
                         .arg(QString::number(double(size.bytes) / (1024 * 1024), 'f', 1))
@@ -66,7 +79,7 @@ int cacheCommand(const QStringList& arguments)
                         .arg(folder));
         return AllMade;
     }
-    if (arguments == QStringList{QStringLiteral("--clear")}) {
+    if (option == CliGrammar::Clear) {
         QString error;
         if (!PreparedCache::clear(folder, &error)) {
             say(stderr, QStringLiteral("tarvo-cli: ") + error);
@@ -74,14 +87,15 @@ int cacheCommand(const QStringList& arguments)
         }
         return AllMade;
     }
-    return usageError(QStringLiteral("команде cache нужен один параметр: --size или --clear"));
+    return usageError(QStringLiteral("команде cache нужен один параметр: %1")
+                          .arg(spellings.join(QStringLiteral(" или "))));
 }
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-cli"));
-    if (app.arguments().value(1) == QLatin1String("cache"))
+    if (app.arguments().value(1) == CliGrammar::Cache)
         return cacheCommand(app.arguments().mid(2));
     const CliArguments arguments = parseCliArguments(app.arguments().mid(1));
     // An unknown command is an error even with --help: it must not look like it exists.
@@ -108,7 +122,7 @@ int main(int argc, char* argv[])
     const auto removeTemp = qScopeGuard([&session] { session.temp().ClearAppTemp(); });
     const AppSettings settings = loadAppSettings(session.ConfigFile(), session.homeDir());
     const JobDefinition& job = *arguments.job;
-    const PreparedJob prepared = job.prepare(withDefaults(job, arguments.request, settings));
+    const PreparedJob prepared = prepareJob(job, withDefaults(job, arguments.request, settings));
     if (!prepared.refusal.isEmpty())
         return refuse(prepared.refusal, prepared.subject);
     if (!prepared.listing.isEmpty()) {

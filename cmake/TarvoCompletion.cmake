@@ -1,8 +1,10 @@
 # tarvo-cli's bash completion, made at build time by a small program that reads the same
-# job table as tarvo-cli: a new command or option shows up in the completion by itself.
+# job table and grammar as tarvo-cli: a new command or option shows up in the completion
+# by itself.
 add_executable(make-bash-completion
     cli/completion/make_bash_completion.cpp
-    cli/completion/bash_completion.cpp cli/completion/bash_completion.h)
+    cli/completion/bash_completion.cpp cli/completion/bash_completion.h
+    cli/cli_grammar.cpp cli/cli_grammar.h)
 target_link_libraries(make-bash-completion PRIVATE tarvo_core)
 
 set(TARVO_BASH_COMPLETION_TEMPLATE ${PROJECT_SOURCE_DIR}/resources/tarvo-cli.bash-completion.in)

@@ -26,4 +26,15 @@ const JobDefinition* findJob(const QString& command)
     return nullptr;
 }
 
+PreparedJob prepareJob(const JobDefinition& job, const JobRequest& request)
+{
+    PreparedJob prepared = job.prepare(request);
+    if (prepared.refusal.isEmpty() && prepared.listing.isEmpty() && job.needsFiles &&
+        request.files.isEmpty()) {
+        prepared.refusal = NoInputsGiven;
+        prepared.pipeline = {};
+    }
+    return prepared;
+}
+
 } // namespace tarvo

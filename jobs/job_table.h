@@ -14,4 +14,12 @@ const QList<JobDefinition>& jobTable();
 // The job of a tarvo-cli command, or nullptr.
 const JobDefinition* findJob(const QString& command);
 
+// What a job that needs files says when it is given none (every row unticked).
+inline const QString NoInputsGiven = QStringLiteral("Не отмечено ни одного файла");
+
+// The request checked and turned into work, for the window and tarvo-cli alike: the job's
+// own checks, then the rule every job shares, that a job with no input is refused (a run
+// over nothing would end as a success with nothing made, and be recorded as one).
+PreparedJob prepareJob(const JobDefinition& job, const JobRequest& request);
+
 } // namespace tarvo

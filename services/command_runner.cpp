@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
+#include <langinfo.h>
 #include <locale.h>
 
 namespace tarvo
@@ -89,13 +91,16 @@ QString findTerminal(const QProcessEnvironment& environment)
 namespace
 {
 
-bool localeExists(const QString& name)
+// True when the locale is installed and its character set is UTF-8. "C", "POSIX" and
+// their like are ASCII: mediainfo then cannot open a file with a Cyrillic name.
+bool isUtf8Locale(const QString& name)
 {
     const locale_t locale = ::newlocale(LC_ALL_MASK, name.toLocal8Bit().constData(), locale_t(0));
     if (locale == locale_t(0))
         return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
     ::freelocale(locale);
-    return true;
+    return utf8;
 }
 
 } // namespace
@@ -108,8 +113,11 @@ QProcessEnvironment toolEnvironment(const QProcessEnvironment& environment)
         if (!name.isEmpty())
             break;
     }
+    // No locale at all is "C" to a tool.
+    if (name.isEmpty())
+        name = QStringLiteral("C");
     static const QString fallback = QStringLiteral("C.UTF-8");
-    if (name.isEmpty() || localeExists(name) || !localeExists(fallback))
+    if (isUtf8Locale(name) || !isUtf8Locale(fallback))
         return environment;
     QProcessEnvironment adjusted = environment;
     adjusted.insert(QStringLiteral("LC_ALL"), fallback);

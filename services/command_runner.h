@@ -61,10 +61,11 @@ private:
     std::atomic_bool m_cancelled{false};
 };
 
-// The environment the tools run with. A locale the machine lacks (the effective one: LC_ALL,
-// else LC_CTYPE, else LANG) leaves a tool in plain ASCII, and mediainfo then cannot open a
-// file with a Cyrillic name; such a locale gives way to C.UTF-8 (LC_ALL). An installed
-// locale, or none at all, leaves the environment as it is.
+// The environment the tools run with. Unless the effective locale (LC_ALL, else LC_CTYPE,
+// else LANG) is an installed UTF-8 one, a tool works in plain ASCII and mediainfo cannot
+// open a file with a Cyrillic name: that is so with none at all, "C" or "POSIX" (cron,
+// systemd timers), a locale the machine lacks, or one with an 8-bit character set. Such a
+// locale gives way to C.UTF-8 (LC_ALL); an installed UTF-8 locale is left as it is.
 QProcessEnvironment toolEnvironment(const QProcessEnvironment& environment);
 
 // Absolute path of a program found on PATH of the given environment, or empty.

@@ -1,6 +1,7 @@
 #include "services/journal.h"
 
 #include "services/file_io.h"
+#include "services/text_line.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,8 +102,11 @@ bool Jornal_Save(const QString& path, const QStringList& Info, const QString& He
                 journal.removeLast();
         }
     }
-    journal << journalHeader(Head, when);
-    journal << Info;
+    // A file name may hold a line break: written as it is, it would add lines that read as
+    // records of their own.
+    journal << journalHeader(singleLine(Head), when);
+    for (const QString& line : Info)
+        journal << singleLine(line);
     journal << QString();
 
     QSaveFile file(path);

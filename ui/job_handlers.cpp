@@ -21,8 +21,7 @@ namespace tarvo
 
 void TForm1::startJob(const QString& command, const JobRequest& request)
 {
-    const JobDefinition* job = findJob(command);
-    const PreparedJob prepared = job->prepare(request);
+    const PreparedJob prepared = prepareJob(*findJob(command), request);
     if (!prepared.refusal.isEmpty()) {
         m_dialogs.information(this, prepared.refusal);
         return;
@@ -70,9 +69,15 @@ void TForm1::BtnConvert2Click()
     startJob(QStringLiteral("jingle"), request);
 }
 
-// The plan is handed over as shown, edits of the preview included; it is not rebuilt.
+// The plan is handed over as shown, edits of the preview included; it is not rebuilt. It
+// follows the step box, so a box that holds no step means there is no plan to build.
 void TForm1::BtnConvert1Click()
 {
+    if (QString problem = rotationStepProblem(StepEdit->text()); !problem.isEmpty()) {
+        problem[0] = problem[0].toUpper();
+        m_dialogs.information(this, problem);
+        return;
+    }
     JobRequest request;
     request.set(QStringLiteral("out-dir"), LabeledExportZIP->text());
     request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
@@ -82,8 +87,6 @@ void TForm1::BtnConvert1Click()
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     startJob(QStringLiteral("rotation"), request);
-    if (isJobRunning() && StepEdit->text().isEmpty())
-        StepEdit->setText(QStringLiteral("5"));
 }
 
 void TForm1::BtnConvertMP4Click()

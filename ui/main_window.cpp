@@ -139,7 +139,7 @@ void TForm1::connectHandlers()
     connect(BtnLoad12, &QPushButton::clicked, this, &TForm1::BtnLoad12Click);
     connect(BtnLoad14, &QPushButton::clicked, this, &TForm1::BtnLoad14Click);
     connect(BtnLoad_Jingle, &QPushButton::clicked, this, &TForm1::BtnLoad_JingleClick);
-    connect(StepEdit, &QLineEdit::editingFinished, this, &TForm1::StepEditEditingDone);
+    connect(StepEdit, &QLineEdit::textChanged, this, &TForm1::StepEditChange);
     connect(RadioButtonIsRolic, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
     connect(RadioButton2, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
     connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);

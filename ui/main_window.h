@@ -224,7 +224,7 @@ public slots:
     void BtnLoad14Click();
     void BtnLoad15Click();
     void BtnLoad16Click();
-    void StepEditEditingDone();
+    void StepEditChange();
     void RadioButtonIsRolicChange();
     void BtnLoad_JingleClick();
     void BtnHealpClick();

@@ -1,5 +1,6 @@
 // The rotation tab: its music and commercial lists and the plan preview built from them,
 // with each entry's length and the rotation's totals.
+#include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_summary.h"
 #include "services/command_runner.h"
@@ -91,7 +92,12 @@ void TForm1::showRotationSummary()
     // Against the plan as shown, so the user sees it before building and can change the step.
     const MusicCoverage coverage =
         musicCoverage(m_lists.MusicList, m_lists.MixedList, m_lists.TypesList);
-    RotationSummary->setText(rotationSummaryText(totals, coverage));
+    QString text = rotationSummaryText(totals, coverage);
+    if (QString problem = rotationStepProblem(StepEdit->text()); !problem.isEmpty()) {
+        problem[0] = problem[0].toUpper();
+        text = problem + QStringLiteral(": список не перестроен, собрать его нельзя\n") + text;
+    }
+    RotationSummary->setText(text);
     RotationSummary->setToolTip(leftOutHint(coverage));
 }
 
@@ -171,13 +177,17 @@ void TForm1::BtnLoad16Click()
     rebuildRotationPlan();
 }
 
-void TForm1::StepEditEditingDone()
+// The plan follows the box on every change, so what is shown is what "Собрать" builds. A
+// step that is no step leaves the plan as it was and the line under the list says so.
+void TForm1::StepEditChange()
 {
-    // The box also finishes editing when a tab switch hides it; the lists by then belong to
-    // the new tab (or are about to be kept for Ctrl+Z with the preview's edits).
+    // The lists of another tab are none of the step's business.
     if (PageControl1->currentIndex() != RotationTab)
         return;
-    rebuildRotationPlan();
+    if (rotationStepProblem(StepEdit->text()).isEmpty())
+        rebuildRotationPlan();
+    else
+        showRotationSummary();
 }
 
 void TForm1::RadioButtonIsRolicChange()

@@ -32,42 +32,62 @@ bool plainWord(const QString& word)
 } // namespace
 
 QString bashCompletion(const QString& templateText, const QList<JobDefinition>& jobs,
-                       QString* error)
+                       const CliGrammar& grammar, QString* error)
 {
+    QString wrong;
+    const auto plain = [&wrong](const QString& what, const QString& word) {
+        if (wrong.isEmpty() && !plainWord(word))
+            wrong = what + QStringLiteral(" is not a plain word: ") + word;
+        return word;
+    };
+    const auto spelled = [&plain](const QList<CliOption>& options) {
+        QStringList names;
+        for (const CliOption& option : options)
+            names << QStringLiteral("--") + plain(QStringLiteral("option name"), option.name);
+        return names;
+    };
+    const QStringList jobOptions = spelled(grammar.jobOptions);
+
     QStringList commands;
     QStringList commandOptions;
     QStringList optionValues;
     for (const JobDefinition& job : jobs) {
-        if (!plainWord(job.command)) {
-            *error = QStringLiteral("command name is not a plain word: ") + job.command;
-            return {};
-        }
-        commands << job.command;
+        commands << plain(QStringLiteral("command name"), job.command);
         QStringList names;
         for (const JobOption& option : job.options) {
-            if (!plainWord(option.name)) {
-                *error = QStringLiteral("option name is not a plain word: ") + option.name;
-                return {};
-            }
-            names << QStringLiteral("--") + option.name;
+            names << QStringLiteral("--") + plain(QStringLiteral("option name"), option.name);
             if (option.valueName.isEmpty())
                 continue;
             const QStringList choices = option.valueName.split(QLatin1Char('|'));
             if (choices.size() > 1) {
-                for (const QString& choice : choices) {
-                    if (!plainWord(choice)) {
-                        *error = QStringLiteral("value is not a plain word: ") + choice;
-                        return {};
-                    }
-                }
+                for (const QString& choice : choices)
+                    plain(QStringLiteral("value"), choice);
             }
             optionValues << QStringLiteral("        %1:--%2) value=%3 ;;")
                                 .arg(job.command, option.name, valueKind(option.valueName));
         }
-        commandOptions << QStringLiteral("        %1) options='%2' ;;")
-                              .arg(job.command, names.join(QLatin1Char(' ')));
+        commandOptions << QStringLiteral("        %1) options='%2' files=yes ;;")
+                              .arg(job.command, (names + jobOptions).join(QLatin1Char(' ')));
+    }
+    // Commands of their own take one of their options and no files.
+    for (const CliCommand& command : grammar.commands) {
+        commands << plain(QStringLiteral("command name"), command.name);
+        commandOptions << QStringLiteral("        %1) options='%2' files= ;;")
+                              .arg(command.name, spelled(command.options).join(QLatin1Char(' ')));
+    }
+    // After the jobs' own arms: a job option of the same name comes first.
+    for (const CliOption& option : grammar.jobOptions) {
+        if (!option.valueName.isEmpty())
+            optionValues << QStringLiteral("        *:--%1) value=%2 ;;")
+                                .arg(option.name, valueKind(option.valueName));
+    }
+    if (!wrong.isEmpty()) {
+        *error = wrong;
+        return {};
     }
     QString script = templateText;
+    script.replace(QStringLiteral("@PROGRAM_OPTIONS@"),
+                   spelled(grammar.programOptions).join(QLatin1Char(' ')));
     script.replace(QStringLiteral("@COMMANDS@"), commands.join(QLatin1Char(' ')));
     script.replace(QStringLiteral("@COMMAND_OPTIONS@"), commandOptions.join(QLatin1Char('\n')));
     script.replace(QStringLiteral("@OPTION_VALUES@"), optionValues.join(QLatin1Char('\n')));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/cli_grammar.h"
 #include "jobs/engine/job_definition.h"
 
 #include <QList>
@@ -8,12 +9,14 @@
 namespace tarvo
 {
 
-// tarvo-cli's bash completion: the template with its table parts filled in from the jobs,
-// so the completion offers exactly the commands and options tarvo-cli takes.
-// @COMMANDS@ becomes the command names, @COMMAND_OPTIONS@ one case arm per command setting
-// "options", @OPTION_VALUES@ one arm per option with a value setting "value" (see the
-// template). Empty with *error set when a name would not be a plain shell word.
+// tarvo-cli's bash completion: the template with its table parts filled in from the jobs
+// and the rest of tarvo-cli's grammar, so the completion offers exactly the commands and
+// options tarvo-cli takes. @PROGRAM_OPTIONS@ becomes the options before a command,
+// @COMMANDS@ the command names, @COMMAND_OPTIONS@ one case arm per command setting
+// "options" and "files" (whether it takes files), @OPTION_VALUES@ one arm per option with a
+// value setting "value" (see the template). Empty with *error set when a name would not be
+// a plain shell word.
 QString bashCompletion(const QString& templateText, const QList<JobDefinition>& jobs,
-                       QString* error);
+                       const CliGrammar& grammar, QString* error);
 
 } // namespace tarvo

@@ -1,5 +1,5 @@
-// Build-time tool: writes tarvo-cli's bash completion from the job table tarvo-cli reads,
-// so the two never drift apart. Usage: make-bash-completion TEMPLATE OUTPUT
+// Build-time tool: writes tarvo-cli's bash completion from the job table and the grammar
+// tarvo-cli reads, so the two never drift apart. Usage: make-bash-completion TEMPLATE OUTPUT
 #include "cli/completion/bash_completion.h"
 #include "jobs/job_table.h"
 
@@ -19,8 +19,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     QString error;
-    const QString script =
-        tarvo::bashCompletion(QString::fromUtf8(templateFile.readAll()), tarvo::jobTable(), &error);
+    const QString script = tarvo::bashCompletion(QString::fromUtf8(templateFile.readAll()),
+                                                 tarvo::jobTable(), tarvo::cliGrammar(), &error);
     if (script.isEmpty()) {
         std::fprintf(stderr, "make-bash-completion: %s\n", error.toUtf8().constData());
         return 1;

@@ -3,6 +3,7 @@
 #include "jobs/common/output_names.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
+#include "services/text_line.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,17 @@ QString checkRotationInputs(const RotationBuildOptions& options)
         return NoOutputFolder;
     if (options.plan.isEmpty())
         return RotationEmptyPlan;
+    // A playlist line can neither hold such a name nor change it: the entry would then
+    // point at no file of the archive.
+    for (const QString& source : options.plan) {
+        const QString name = QFileInfo(source).fileName();
+        if (hasControlCharacters(name))
+            return QStringLiteral("В имени файла «%1» есть управляющий символ (перевод строки, "
+                                  "табуляция или другой, здесь он показан как %2): список "
+                                  "воспроизведения не может сослаться на такой файл. "
+                                  "Переименуйте файл.")
+                .arg(singleLine(name), QChar(ControlMark));
+    }
     // Refused before any tool runs: a folder holding another rotation's numbers would
     // play the two mixed.
     if (options.loose) {
@@ -99,10 +111,12 @@ QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>&
             continue;
         // Whole seconds, -1 for a length not known, as players expect.
         const qint64 seconds = entry.seconds >= 0 ? qRound64(entry.seconds) : -1;
+        // A name's control character would start a line of its own (checkRotationInputs
+        // refuses such names before the build; this keeps the lines whole regardless).
         text += QStringLiteral("#EXTINF:%1,%2\n%3\n")
                     .arg(seconds)
-                    .arg(QFileInfo(plan.at(position)).completeBaseName(),
-                         rotationFileName(position, plan.at(position)))
+                    .arg(singleLine(QFileInfo(plan.at(position)).completeBaseName()),
+                         singleLine(rotationFileName(position, plan.at(position))))
                     .toUtf8();
     }
     return text;

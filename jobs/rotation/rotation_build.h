@@ -35,8 +35,9 @@ struct RotationEntry {
     std::optional<Loudness> loudness;
 };
 
-// The message that refuses the job (output folder first, then an empty plan, then for
-// loose files numbered files already in the folder), or empty.
+// The message that refuses the job (output folder first, then an empty plan, then a source
+// whose file name holds a control character, then for loose files numbered files already
+// in the folder), or empty.
 QString checkRotationInputs(const RotationBuildOptions& options);
 
 // "00012": the play position, at least five digits.
@@ -69,7 +70,7 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
 QString rotationPlaylistName(const QString& baseName);
 
 // An extended M3U playlist in UTF-8: the numbered files made, in play order, each with its
-// length and its source's name.
+// length and its source's name; control characters in names are written as ControlMark.
 QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>& entries);
 
 // Packs the files into the archive OutputFile with zip (fastest level, no folder entries,
@@ -82,6 +83,10 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 // without replacing any file. A loose build into a folder that already holds numbered
 // files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
+
+// What is wrong with a rotation step as typed in the step box or given as --every: empty
+// for a whole number of at least 1, else a usage error in Russian.
+QString rotationStepProblem(const QString& text);
 
 // tarvo-cli's "rotation" and the "Архив" tab.
 JobDefinition rotationJob();

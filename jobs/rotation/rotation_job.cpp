@@ -18,6 +18,16 @@ int rotationStepOf(const QString& text)
     return number ? step : 0;
 }
 
+QString rotationStepProblem(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("не указан шаг ротации (нужно целое число не меньше 1)");
+    return rotationStepOf(text) > 0
+               ? QString()
+               : QStringLiteral("неверный шаг ротации: %1 (нужно целое число не меньше 1)")
+                     .arg(text);
+}
+
 JobDefinition rotationJob()
 {
     JobDefinition job;
@@ -36,13 +46,7 @@ JobDefinition rotationJob()
          [](const AppSettings& settings) {
              return settings.rotationStep.isEmpty() ? QStringLiteral("5") : settings.rotationStep;
          },
-         [](const QString& value) {
-             return rotationStepOf(value) > 0
-                        ? QString()
-                        : QStringLiteral("неверный шаг ротации: %1 (нужно целое "
-                                         "число не меньше 1)")
-                              .arg(value);
-         }},
+         rotationStepProblem},
         {QStringLiteral("start"), QStringLiteral("ad|music"),
          QStringLiteral("начать с ролика (ad, по умолчанию) или с музыки (music)"), false,
          [](const AppSettings&) { return QStringLiteral("ad"); },

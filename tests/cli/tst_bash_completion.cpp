@@ -1,5 +1,6 @@
 // tarvo-cli's bash completion as bash runs it: the script made at build time is sourced,
 // COMP_WORDS/COMP_CWORD are set as readline would set them, and COMPREPLY is read back.
+#include "cli/cli_grammar.h"
 #include "jobs/job_table.h"
 
 #include <QDir>
@@ -66,9 +67,15 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString files = "--odd.mp3|a.mp3|b.wav|my song.mp3|sub";
         QTest::newRow("command prefix") << QStringList{"jo"} << "join|join-mp4";
+        QTest::newRow("a command that is no job") << QStringList{"ca"} << "cache";
         QTest::newRow("before a command") << QStringList{"--"} << "--help|--version";
         QTest::newRow("options of its own command only")
-            << QStringList{"jingle", "--"} << "--help|--jingle|--jobs|--loudness|--out-dir";
+            << QStringList{"jingle", "--"}
+            << "--help|--jingle|--jobs|--loudness|--no-cache|--out-dir";
+        QTest::newRow("--no-cache") << QStringList{"rotation", "--no"} << "--no-cache";
+        QTest::newRow("options of cache") << QStringList{"cache", "--"} << "--clear|--size";
+        QTest::newRow("cache takes no files") << QStringList{"cache", ""} << "";
+        QTest::newRow("nor --jobs") << QStringList{"cache", "--j"} << "";
         QTest::newRow("option prefix") << QStringList{"rotation", "--p"} << "--plan";
         QTest::newRow("--to") << QStringList{"convert", "--to", ""} << "mp3|mp4";
         QTest::newRow("--to=, split at =")
@@ -94,20 +101,37 @@ private slots:
         QTEST(complete(words), "expected");
     }
 
-    // The script is made from the job table: every command with exactly its options.
+    // The script is made from the job table and the grammar: every command with exactly
+    // its options.
     void followsTheJobTable()
     {
+        const CliGrammar& grammar = cliGrammar();
         QStringList commands;
         for (const JobDefinition& job : jobTable()) {
             commands << job.command;
-            QStringList options{"--help", "--jobs"};
+            QStringList options;
+            for (const CliOption& option : grammar.jobOptions)
+                options << "--" + option.name;
             for (const JobOption& option : job.options)
                 options << "--" + option.name;
             options.sort();
             QCOMPARE(complete({job.command, "--"}), options.join('|'));
         }
+        for (const CliCommand& command : grammar.commands) {
+            commands << command.name;
+            QStringList options;
+            for (const CliOption& option : command.options)
+                options << "--" + option.name;
+            options.sort();
+            QCOMPARE(complete({command.name, "--"}), options.join('|'));
+        }
         commands.sort();
         QCOMPARE(complete({""}), commands.join('|'));
+        QStringList programOptions;
+        for (const CliOption& option : grammar.programOptions)
+            programOptions << "--" + option.name;
+        programOptions.sort();
+        QCOMPARE(complete({"-"}), programOptions.join('|'));
     }
 };
 

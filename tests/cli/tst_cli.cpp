@@ -37,9 +37,9 @@ class TestCli : public QObject
     }
 
     void start(QProcess& process, const QStringList& arguments,
-               const QString& path = qEnvironmentVariable("PATH")) const
+               const QString& path = qEnvironmentVariable("PATH"),
+               QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", path);
         environment.insert("HOME", m_home);
         environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
@@ -57,11 +57,12 @@ class TestCli : public QObject
         QString out;
         QString err;
     };
-    Result run(const QStringList& arguments,
-               const QString& path = qEnvironmentVariable("PATH")) const
+    Result
+    run(const QStringList& arguments, const QString& path = qEnvironmentVariable("PATH"),
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
         QProcess process;
-        start(process, arguments, path);
+        start(process, arguments, path, environment);
         Result result;
         if (!process.waitForFinished(60000))
             return result;
@@ -238,6 +239,10 @@ private slots:
             << QStringList{"rotation", "--music", "@src/a.wav", "--every", "0", "--out-dir", "@out"}
             << 2 << "^$"
             << "неверный шаг ротации: 0";
+        QTest::newRow("rotation step empty")
+            << QStringList{"rotation", "--music", "@src/a.wav", "--every=", "--out-dir", "@out"}
+            << 2 << "^$"
+            << "не указан шаг ротации (нужно целое число не меньше 1)";
         QTest::newRow("rotation start neither")
             << QStringList{"rotation", "--music",   "@src/a.wav", "--start",
                            "jingle",   "--out-dir", "@out"}
@@ -284,6 +289,14 @@ private slots:
                            "film",     "@src/photo.png"}
             << 0 << "^@out/film_\\d{14}\\.mp4\\n$"
             << "Поворачиваю на 90 градусов";
+        // Nothing usable is never success: exit 1, each file with its reason.
+        QTest::newRow("join of nothing usable")
+            << QStringList{"join", "--out-dir", "@out", "@src/bad.mp3", "@src/none.wav"} << 1
+            << "^$"
+            << "bad.mp3 — перевод в MP3";
+        QTest::newRow("convert of nothing usable")
+            << QStringList{"convert", "--to", "mp4", "--out-dir", "@out", "@src/b.mp3"} << 1 << "^$"
+            << "b.mp3 — проверка файла: в файле нет видео";
         QTest::newRow("join-mp4, a source has no picture")
             << QStringList{"join-mp4", "--out-dir", "@out", "@src/a.wav"} << 1 << "^$"
             << "a.wav — проверка файла: в файле нет видео";
@@ -310,6 +323,49 @@ private slots:
         made.sort();
         QCOMPARE(test::entries(m_out), made);
         QCOMPARE(test::entries(m_temp), QStringList());
+    }
+
+    // A scheduled run (cron, a systemd timer) has no locale at all or an ASCII one: the jobs
+    // still read Cyrillic names, and what they make is still checked against its length.
+    void cyrillicNamesWithoutLocale_data()
+    {
+        QTest::addColumn<QString>("locale"); // "-": no locale variable at all, as `env -i`
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("made");
+        for (const char* locale : {"-", "C", "POSIX"}) {
+            QTest::addRow("join-mp4, %s", locale)
+                << locale
+                << QStringList{"join-mp4", "--out-dir", "@out", "--name", "фильм", "ролик.mp4"}
+                << "^@out/фильм_\\d{14}\\.mp4\\n$";
+            QTest::addRow("convert to mp3, %s", locale)
+                << locale << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "песня.wav"}
+                << "^@out/песня\\.mp3\\n$";
+        }
+    }
+    void cyrillicNamesWithoutLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, made);
+        const QDir src(m_src);
+        if (!QFile::exists(src.filePath("ролик.mp4")))
+            QVERIFY(QFile::copy(src.filePath("clip.mp4"), src.filePath("ролик.mp4")));
+        if (!QFile::exists(src.filePath("песня.wav")))
+            QVERIFY(QFile::copy(src.filePath("a.wav"), src.filePath("песня.wav")));
+        QProcessEnvironment environment;
+        if (locale != "-") {
+            environment = QProcessEnvironment::systemEnvironment();
+            for (const QString& name : environment.keys())
+                if (name.startsWith("LC_") || name == "LANG" || name == "LANGUAGE")
+                    environment.remove(name);
+            environment.insert("LANG", locale);
+        }
+        const Result result = run(arguments, qEnvironmentVariable("PATH"), environment);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        const QString pattern = QString(made).replace("@out", QRegularExpression::escape(m_out));
+        QVERIFY2(QRegularExpression(pattern).match(result.out).hasMatch(), qPrintable(result.out));
+        // The play time is known only when mediainfo read the file made.
+        QVERIFY2(result.err.contains("Длительность: 0:01"), qPrintable(result.err));
     }
 
     // --plan builds nothing and prints the play order: the worked examples of the rule.

@@ -386,6 +386,40 @@ private slots:
         QVERIFY2(error.contains("не является полным ZIP-архивом"), qPrintable(error));
     }
 
+    void oddNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line feed") << "a\nb.mp3";
+        QTest::newRow("tab") << "a\tb.mp3";
+        QTest::newRow("carriage return") << "a\rb.mp3";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b.mp3";
+    }
+    // A control character in a source's name would write lines of its own into the
+    // playlist (a line feed adds an entry): such a plan is refused before any tool runs,
+    // and the playlist keeps its lines whole whatever it is given.
+    void oddNames()
+    {
+        QFETCH(QString, name);
+        RotationBuildOptions options;
+        options.outputDir = m_out;
+        options.plan = QStringList{m_music[0], "/m/" + name, m_ads[0]};
+        options.types = QStringList{"M", "M", "R"};
+        const QString refusal = checkRotationInputs(options);
+        QVERIFY2(refusal.contains("«a\uFFFDb.mp3»") && refusal.contains("Переименуйте файл"),
+                 qPrintable(refusal));
+        // Only file names reach the playlist: an odd folder name is no matter.
+        options.plan[1] = "/m/" + name + "/ab.mp3";
+        QCOMPARE(checkRotationInputs(options), QString());
+
+        const QList<RotationEntry> entries(3, RotationEntry{true, 61.4, {}});
+        const QString playlist = QString::fromUtf8(
+            rotationPlaylist(QStringList{"/m/one.mp3", "/m/" + name, "/r/ad.mp3"}, entries));
+        QCOMPARE(
+            playlist.split('\n', Qt::SkipEmptyParts),
+            QStringList({"#EXTM3U", "#EXTINF:61,one", "00000_one.mp3.mp3", "#EXTINF:61,a\uFFFDb",
+                         "00001_a\uFFFDb.mp3.mp3", "#EXTINF:61,ad", "00002_ad.mp3.mp3"}));
+    }
+
     void names_data()
     {
         QTest::addColumn<QString>("made");

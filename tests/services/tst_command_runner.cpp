@@ -7,8 +7,6 @@
 #include <QTest>
 #include <QtConcurrent>
 
-#include <locale.h>
-
 using namespace tarvo;
 
 class TestCommandRunner : public QObject
@@ -146,7 +144,8 @@ private slots:
         QCOMPARE(runner.run(QStringLiteral("fake-tool"), {}).output, QStringLiteral("from-fake\n"));
     }
 
-    // A locale the machine lacks gives way to C.UTF-8; any other environment is left as is.
+    // Only an installed UTF-8 locale is left as it is; none, an ASCII one ("C", "POSIX")
+    // and one the machine lacks give way to C.UTF-8.
     void toolLocale_data()
     {
         QTest::addColumn<QString>("lcAll");
@@ -161,18 +160,40 @@ private slots:
                                           << "C.UTF-8";
         QTest::newRow("LANG lacking") << ""
                                       << "" << lacking << "C.UTF-8";
-        QTest::newRow("LC_ALL installed, LANG lacking") << "POSIX"
-                                                        << "" << lacking << "POSIX";
+        QTest::newRow("LC_ALL POSIX, LANG lacking") << "POSIX"
+                                                    << "" << lacking << "C.UTF-8";
+        QTest::newRow("LC_ALL UTF-8, LANG lacking") << "C.utf8"
+                                                    << "" << lacking << "C.utf8";
         QTest::newRow("LC_CTYPE installed, LANG lacking") << ""
                                                           << "C.UTF-8" << lacking << "-";
+        QTest::newRow("LC_ALL C over a UTF-8 LANG") << "C"
+                                                    << ""
+                                                    << "C.UTF-8"
+                                                    << "C.UTF-8";
+        QTest::newRow("LC_CTYPE C") << ""
+                                    << "C"
+                                    << ""
+                                    << "C.UTF-8";
         QTest::newRow("POSIX") << ""
                                << ""
                                << "POSIX"
-                               << "-";
+                               << "C.UTF-8";
+        QTest::newRow("C") << ""
+                           << ""
+                           << "C"
+                           << "C.UTF-8";
+        QTest::newRow("ASCII named outright") << ""
+                                              << ""
+                                              << "C.ANSI_X3.4-1968"
+                                              << "C.UTF-8";
         QTest::newRow("no locale at all") << ""
                                           << ""
                                           << ""
-                                          << "-";
+                                          << "C.UTF-8";
+        QTest::newRow("installed UTF-8") << ""
+                                         << ""
+                                         << "C.UTF-8"
+                                         << "-";
     }
     void toolLocale()
     {
@@ -198,20 +219,38 @@ private slots:
         QCOMPARE(used.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
     }
 
-    // The user's locale is named but not installed: mediainfo must still read a file with a
-    // Cyrillic name.
-    void cyrillicNameUnderLackingLocale()
+    // Whatever locale a run starts with (a scheduled one has none, or "C"), mediainfo must
+    // read a file with a Cyrillic name. ru_RU.UTF-8 is the user's locale named, installed or
+    // not.
+    void cyrillicNameUnderAnyLocale_data()
     {
-        const QByteArray russian = "ru_RU.UTF-8";
-        if (const locale_t installed = newlocale(LC_ALL_MASK, russian.constData(), locale_t(0))) {
-            freelocale(installed);
-            QSKIP("ru_RU.UTF-8 is installed here");
-        }
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("unset") << ""
+                               << "";
+        QTest::newRow("C") << "LANG"
+                           << "C";
+        QTest::newRow("POSIX") << "LC_ALL"
+                               << "POSIX";
+        QTest::newRow("missing") << "LANG"
+                                 << "tarvo_XX.UTF-8";
+        QTest::newRow("ru_RU.UTF-8") << "LC_ALL"
+                                     << "ru_RU.UTF-8";
+        QTest::newRow("installed") << "LANG"
+                                   << "C.UTF-8";
+    }
+    void cyrillicNameUnderAnyLocale()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, locale);
         QTemporaryDir dir;
         const QString video = test::makeVideo(dir.filePath(QStringLiteral("Видео ролик.mp4")), 1);
         QVERIFY(!video.isEmpty());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(russian));
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"})
+            environment.remove(QString::fromLatin1(name));
+        if (!variable.isEmpty())
+            environment.insert(variable, locale);
         ToolRunner runner;
         runner.setEnvironment(environment);
         const MediaProbe probe = probeMedia(video, runner);

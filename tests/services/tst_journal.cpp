@@ -49,6 +49,19 @@ private slots:
             << QByteArray("old") << QStringList{"x"} << "old\n" + head + "x\n\n";
         QTest::newRow("CR LF and CR line ends")
             << QByteArray("a\r\nb\rc\r\n") << QStringList{} << "a\nb\nc\n" + head + "\n";
+        // A file name's odd characters stay in its one line, each shown by the mark.
+        const QByteArray mark = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+        QTest::newRow("names with a line feed, a tab, a CR")
+            << QByteArray() << QStringList{"/m/a\nb.mp3", "/m/c\td.mp3", "/m/e\r.mp3"}
+            << head + "/m/a" + mark + "b.mp3\n/m/c" + mark + "d.mp3\n/m/e" + mark + ".mp3\n\n";
+        QTest::newRow("DEL, C1 and Unicode line separators")
+            << QByteArray()
+            << QStringList{QString("/m/x") + QChar(0x7F) + QChar(0x85) + QChar(0x2028) +
+                           QChar(0x2029) + ".mp3"}
+            << head + "/m/x" + mark + mark + mark + mark + ".mp3\n\n";
+        QTest::newRow("printable names untouched")
+            << QByteArray() << QStringList{"/m/песня «1» — ü €.mp3"}
+            << head + QString("/m/песня «1» — ü €.mp3\n\n").toUtf8();
     }
     void records()
     {

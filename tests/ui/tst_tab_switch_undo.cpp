@@ -68,19 +68,20 @@ void TestTabSwitchUndo::restoresWhatTheSwitchEmptied()
     QCOMPARE(f.window.statusText(), QString());
 
     f.fillRotation();
+    // The plan follows the step as it is typed; the edits come after it.
+    f.window.StepEdit->setFocus();
+    QTest::keyClick(f.window.StepEdit, Qt::Key_End);
+    QTest::keyClick(f.window.StepEdit, Qt::Key_Backspace);
+    QTest::keyClick(f.window.StepEdit, Qt::Key_4);
+    QCOMPARE(f.rows(), QString("R1 M1 M2 M3 M4 R2"));
     f.select(1);
     QTest::keyClick(f.window.FileList, Qt::Key_Down); // an edit the rule would not make
     f.window.FileList->item(0)->setCheckState(Qt::Unchecked);
     f.select(4);
-    QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 M5 R2"));
+    QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 R2"));
     const PathLists lists = f.window.lists();
     const QString summary = f.window.RotationSummary->text();
-    QVERIFY(summary.contains("не войдут: 1 треков"));
-    // A step typed but not finished: the switch hides the box without rebuilding the plan.
-    f.window.StepEdit->setFocus();
-    QTest::keyClick(f.window.StepEdit, Qt::Key_End);
-    QTest::keyClick(f.window.StepEdit, Qt::Key_Backspace);
-    QTest::keyClick(f.window.StepEdit, Qt::Key_3);
+    QVERIFY(summary.contains("не войдут: 2 треков"));
 
     f.clickTab(0);
     QCOMPARE(f.window.FileList->count(), 0);
@@ -95,17 +96,17 @@ void TestTabSwitchUndo::restoresWhatTheSwitchEmptied()
     f.clickTab(1);
     QCOMPARE(f.window.FileList->count(), 0);
     f.ctrlZ();
-    QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 M5 R2"));
+    QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 R2"));
     QCOMPARE(f.window.selectedRow(), 4);
     QVERIFY(f.window.lists() == lists);
     QCOMPARE(f.window.RotationSummary->text(), summary);
     QCOMPARE(f.window.statusText(), QString());
-    QCOMPARE(f.window.StepEdit->text(), QString("3")); // edits keep their texts as ever
+    QCOMPARE(f.window.StepEdit->text(), QString("4")); // edits keep their texts as ever
 
     f.select(0);
     QTest::keyClick(f.window.FileList, Qt::Key_Down);
     f.ctrlZ(); // nothing left to bring back
-    QCOMPARE(f.rows(), QString("M2 R1- M1 M3 M4 M5 R2"));
+    QCOMPARE(f.rows(), QString("M2 R1- M1 M3 M4 R2"));
 }
 
 void TestTabSwitchUndo::anyListChangeEndsTheChance_data()

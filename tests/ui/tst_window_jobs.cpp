@@ -1,3 +1,4 @@
+#include "jobs/rotation/zip_listing.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
@@ -200,6 +201,46 @@ private slots:
         QVERIFY(!QFile::exists(w.session.journalFile()));
     }
 
+    void nothingChecked_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("loaded"); // rows there, every one unticked; else no rows
+        QTest::newRow("join, every row unticked") << 0 << true;
+        QTest::newRow("join, no rows") << 0 << false;
+        QTest::newRow("jingle, every row unticked") << 2 << true;
+        QTest::newRow("mp4 join, every row unticked") << 3 << true;
+        QTest::newRow("converter, every row unticked") << 4 << true;
+        QTest::newRow("converter, no rows") << 4 << false;
+    }
+    // "Собрать" with nothing ticked makes nothing: it says so, runs no tool, shows no
+    // "Процесс завершен!" and records nothing.
+    void nothingChecked()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, loaded);
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(tab);
+        for (QLineEdit* edit : {w.window.LabeledExport, w.window.LabeledJingleExportDir,
+                                w.window.LabeledExportMP4, w.window.LabeledDirectoryConvert})
+            edit->setText(w.out());
+        w.window.LabeledJingleFile->setText(test::makeText(w.root.filePath("jingle.mp3")));
+        if (loaded) {
+            w.load({test::makeText(w.root.filePath("a.mp3")),
+                    test::makeText(w.root.filePath("b.mp3"))});
+            QCOMPARE(w.window.FileList->count(), 2);
+            for (int row = 0; row < w.window.FileList->count(); ++row)
+                w.window.FileList->item(row)->setCheckState(Qt::Unchecked);
+        }
+        const QList<QPushButton*> buttons{w.window.BtnConvert, w.window.BtnConvert4,
+                                          w.window.BtnConvert2, w.window.BtnConvertMP4,
+                                          w.window.BtnConvertStart};
+        buttons.at(tab)->click();
+        QCOMPARE(w.dialogs.messages, QStringList{"Не отмечено ни одного файла"});
+        QVERIFY(!w.window.isJobRunning());
+        QVERIFY(!QFile::exists(w.session.journalFile()));
+        QCOMPARE(QDir(w.out()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void closeWhileTheJobEnds_data()
     {
         QTest::addColumn<bool>("stop");
@@ -239,8 +280,8 @@ private slots:
         QVERIFY(w.window.isVisible());
     }
 
-    // "Собрать" on "Архив" packs the plan as the preview shows it (not rebuilt from the
-    // step, which only gets its "5" back), records it and reports success.
+    // "Собрать" on "Архив" packs the plan as the preview shows it, records it and reports
+    // success.
     void rotationButtonBuilds()
     {
         JobWindow w;
@@ -253,7 +294,6 @@ private slots:
         w.dialogs.fileAnswers.append({ad});
         w.window.BtnLoad14Click();
         QCOMPARE(w.window.FileList->count(), 2);
-        w.window.StepEdit->clear();
         w.window.LabeledExportZIP->setText(w.out());
         w.window.LabeledExportZIPfile->setText("efir");
         w.dialogs.openFolderAnswers = {true};
@@ -262,7 +302,7 @@ private slots:
         QVERIFY(w.window.isJobRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
-        QCOMPARE(w.window.StepEdit->text(), QString("5"));
+        QCOMPARE(w.window.StepEdit->text(), QString("1"));
         const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(made.size(), 1);
         QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.first()).hasMatch());
@@ -279,6 +319,88 @@ private slots:
         QCOMPARE(w.dialogs.openedFolders, QStringList{QFileInfo(w.out()).absoluteFilePath()});
         QVERIFY(w.journal().startsWith("===========[Архив]==== "));
         QVERIFY(w.journal().endsWith(ad + "\n" + music + "\n\n"));
+    }
+
+    // The plan follows the step box key by key; a box that holds no step is said to under
+    // the list and refused by "Собрать" before any tool runs (it does not become 5 while
+    // the plan stays); the archive holds the plan the preview shows.
+    void stepBoxIsWhatIsBuilt()
+    {
+        JobWindow w;
+        w.window.PageControl1->setCurrentIndex(1);
+        QStringList music;
+        for (const char* name : {"m1.wav", "m2.wav", "m3.wav"})
+            music << test::makeTone(w.root.filePath(name), 1, 44100, 1);
+        w.dialogs.fileAnswers.append(music);
+        w.window.BtnLoad12Click();
+        w.dialogs.fileAnswers.append({test::makeTone(w.root.filePath("ad.wav"), 1, 44100, 1)});
+        w.window.BtnLoad14Click();
+        w.window.LabeledExportZIP->setText(w.out());
+        w.window.LabeledExportZIPfile->setText("efir");
+        QLineEdit* step = w.window.StepEdit;
+        const auto rows = [&w] {
+            QStringList texts;
+            for (int row = 0; row < w.window.FileList->count(); ++row)
+                texts << w.window.FileList->item(row)->text();
+            return texts.join(' ');
+        };
+        const auto retype = [step](const QString& text) {
+            QTest::keyClick(step, Qt::Key_End);
+            while (!step->text().isEmpty())
+                QTest::keyClick(step, Qt::Key_Backspace);
+            QTest::keyClicks(step, text);
+            QCOMPARE(step->text(), text);
+        };
+
+        retype("1");
+        QCOMPARE(rows(), QString("ad.wav m1.wav ad.wav m2.wav ad.wav m3.wav"));
+        const QString atOne = rows();
+        const struct {
+            QString typed;
+            QString said;
+        } refused[] = {
+            {"", "Не указан шаг ротации (нужно целое число не меньше 1)"},
+            {"0", "Неверный шаг ротации: 0 (нужно целое число не меньше 1)"},
+            {"00", "Неверный шаг ротации: 00 (нужно целое число не меньше 1)"},
+        };
+        for (const auto& [typed, said] : refused) {
+            retype(typed);
+            QCOMPARE(rows(), atOne);
+            QVERIFY2(w.window.RotationSummary->text().startsWith(said),
+                     qPrintable(w.window.RotationSummary->text()));
+            w.dialogs.messages.clear();
+            QTest::mouseClick(w.window.BtnConvert4, Qt::LeftButton);
+            QCOMPARE(w.dialogs.messages, QStringList{said});
+            QVERIFY(!w.window.isJobRunning());
+            QCOMPARE(step->text(), typed);
+        }
+        QVERIFY(QDir(w.out()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QFile::exists(w.session.journalFile()));
+
+        retype("2");
+        QVERIFY(!w.window.RotationSummary->text().contains("шаг ротации"));
+        const QStringList shown = rows().split(' ');
+        QCOMPARE(shown.size(), 5); // a commercial after every two tracks
+        w.dialogs.messages.clear();
+        QTest::mouseClick(w.window.BtnConvert4, Qt::LeftButton);
+        QVERIFY(w.window.isJobRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
+        const QStringList made = QDir(w.out()).entryList(QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QByteArrayList names;
+        QString error;
+        QVERIFY2(readZipEntryNames(QDir(w.out()).filePath(made.first()), names, &error),
+                 qPrintable(error));
+        QStringList packed;
+        for (const QByteArray& name : names)
+            if (name.endsWith(".mp3"))
+                packed << QString::fromUtf8(name);
+        QStringList previewed;
+        for (int position = 0; position < shown.size(); ++position)
+            previewed
+                << QString("%1_%2.mp3").arg(position, 5, 10, QChar('0')).arg(shown.at(position));
+        QCOMPARE(packed, previewed);
     }
 
     // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),

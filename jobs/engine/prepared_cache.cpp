@@ -25,7 +25,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-3";
+constexpr char FormatVersion[] = "tarvo-prepared-4";
 constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
 constexpr qint64 TrailerBytes = 8 + 8 + 32 + 8;
 const QString EntrySuffix = QStringLiteral(".entry");
@@ -204,13 +204,15 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
         valid = dataBytes + factsBytes + quint64(TrailerBytes) == quint64(size) &&
                 Sha256::of(bytes.constData(), size - 40) == QByteArrayView(trailer + 16, 32);
     }
-    QJsonObject facts;
+    std::optional<PreparedFacts> facts;
     if (valid) {
         QJsonParseError parsed;
-        facts = QJsonDocument::fromJson(
-                    QByteArray(bytes.constData() + dataBytes, qsizetype(factsBytes)), &parsed)
-                    .object();
-        valid = parsed.error == QJsonParseError::NoError;
+        const QJsonObject json =
+            QJsonDocument::fromJson(
+                QByteArray(bytes.constData() + dataBytes, qsizetype(factsBytes)), &parsed)
+                .object();
+        facts = preparedFactsFromJson(json);
+        valid = parsed.error == QJsonParseError::NoError && facts;
     }
     if (!valid) {
         QFile::remove(path); // damaged: prepared again and stored anew
@@ -218,9 +220,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     }
     if (!writeNew(destination, bytes.constData(), qint64(dataBytes), 0600))
         return std::nullopt;
-    PreparedFacts found;
-    found.seconds = facts.value(QStringLiteral("seconds")).toDouble(-1);
-    return found;
+    return facts;
 }
 
 void PreparedCache::store(const QByteArray& key, const QString& file, const PreparedFacts& facts)
@@ -233,8 +233,7 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     QByteArray entry = source.readAll();
     const quint64 dataBytes = quint64(entry.size());
     const QByteArray factsJson =
-        QJsonDocument(QJsonObject{{QStringLiteral("seconds"), facts.seconds}})
-            .toJson(QJsonDocument::Compact);
+        QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact);
     entry += factsJson;
     entry += number64(dataBytes);
     entry += number64(quint64(factsJson.size()));

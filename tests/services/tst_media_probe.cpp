@@ -1,5 +1,6 @@
 #include "services/media_facts.h"
 #include "services/media_probe.h"
+#include "services/mp3_frames.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
 
@@ -87,6 +88,18 @@ private slots:
         QCOMPARE(runner.runs().first().timeoutMs, mediaProbeTimeBoundMs);
     }
 
+    // The "Архив" preview's length of a cut file is what its frames play, as the rotation
+    // built of it plays, not what its Xing header claims.
+    void mediaSecondsOfACutFile()
+    {
+        const QString cut = test::makeCutVbrMp3(m_dir.filePath("cut.mp3"), 8, 0.25);
+        QVERIFY(!cut.isEmpty());
+        const std::optional<Mp3Frames> frames = readMp3Frames(cut);
+        QVERIFY(frames && frames->seconds < 4);
+        test::RecordingRunner runner;
+        QCOMPARE(GetMediaSeconds(cut, runner), frames->seconds);
+    }
+
     // What mediainfo may answer, and a run that did not end well.
     void mediaSecondsFromAnswers_data()
     {
@@ -159,7 +172,8 @@ private slots:
         const MediaFacts film = factsFromReport(
             "General\nFormat : MPEG-4\nDuration : 1 min 5 s\n\nVideo\nWidth : 1 920 pixels\n"
             "Height : 1 080 pixels\nDuration : 1 min 4 s\n\nAudio #1\nFormat : AAC LC\n"
-            "Bit rate : 1 536 kb/s\nChannel(s) : 2 channels\nSampling rate : 48.0 kHz / 24.0 kHz\n"
+            "Duration : 2 s 0 ms\nSource duration : 2 s 23 ms\nBit rate : 1 536 kb/s\nChannel(s) : "
+            "2 channels\nSampling rate : 48.0 kHz / 24.0 kHz\n"
             "\nAudio #2\nFormat : AC-3\n\nText\nFormat : UTF-8\n");
         QCOMPARE(film.container, QString("MPEG-4"));
         QVERIFY(film.video.present);
@@ -171,6 +185,9 @@ private slots:
         QCOMPARE(film.audio.bitRate, 1536000);
         QCOMPARE(film.audio.channels, 2);
         QCOMPARE(film.audio.sampleRate, 48000);
+        // It holds 23 ms more than it plays: a decoder may hand them on.
+        QCOMPARE(film.audio.length.seconds, 2.0);
+        QVERIFY(std::abs(film.audio.length.uncertainty - 0.024) < 1e-9);
         QCOMPARE(film.length.uncertainty, 1.0);
         QVERIFY(!film.isCommonMp3());
 

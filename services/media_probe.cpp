@@ -1,9 +1,9 @@
 #include "services/media_probe.h"
 
 #include "services/command_runner.h"
+#include "services/media_facts.h"
 #include "services/tools.h"
 
-#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -13,40 +13,6 @@
 
 namespace tarvo
 {
-
-namespace
-{
-
-struct ReportSection {
-    QString kind; // "General", "Audio", "Video", ...
-    QHash<QString, QString> fields;
-};
-
-// mediainfo's text report: a section title alone on a line, then "Name : value" lines.
-QList<ReportSection> parseReport(const QString& report)
-{
-    QList<ReportSection> sections;
-    for (const QString& rawLine : report.split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty())
-            continue;
-        const int colon = line.indexOf(QLatin1String(" : "));
-        if (colon < 0) {
-            ReportSection section;
-            section.kind = line.section(QLatin1Char(' '), 0, 0);
-            sections << section;
-            continue;
-        }
-        if (sections.isEmpty())
-            continue;
-        const QString name = line.left(colon).trimmed();
-        if (!sections.last().fields.contains(name))
-            sections.last().fields.insert(name, line.mid(colon + 3).trimmed());
-    }
-    return sections;
-}
-
-} // namespace
 
 QString GetMediaInfo(const QString& FileName, ToolRunner& runner)
 {
@@ -62,43 +28,12 @@ QString GetMediaInfo(const QString& FileName)
 
 bool isCommonMp3Report(const QString& report)
 {
-    if (!report.contains(QLatin1String("192 kb/s")) || !report.contains(QLatin1String("1 channel")))
-        return false;
-    const QList<ReportSection> sections = parseReport(report);
-    int audioTracks = 0;
-    bool general = false;
-    for (const ReportSection& section : sections) {
-        const auto field = [&](const char* name) {
-            return section.fields.value(QString::fromLatin1(name));
-        };
-        if (section.kind == QLatin1String("General")) {
-            general = field("Format") == QLatin1String("MPEG Audio");
-        } else if (section.kind == QLatin1String("Audio")) {
-            ++audioTracks;
-            if (field("Format") != QLatin1String("MPEG Audio") ||
-                field("Format profile") != QLatin1String("Layer 3") ||
-                field("Bit rate") != QLatin1String("192 kb/s") ||
-                field("Channel(s)") != QLatin1String("1 channel") ||
-                field("Sampling rate") != QLatin1String("44.1 kHz"))
-                return false;
-        } else if (section.kind == QLatin1String("Video") ||
-                   section.kind == QLatin1String("Image")) {
-            return false;
-        }
-    }
-    return general && audioTracks == 1;
-}
-
-bool reportHasTrack(const QString& report, const QString& kind)
-{
-    const QList<ReportSection> sections = parseReport(report);
-    return std::any_of(sections.cbegin(), sections.cend(),
-                       [&kind](const ReportSection& section) { return section.kind == kind; });
+    return factsFromReport(report).isCommonMp3();
 }
 
 bool isActualBitrate(const QString& FileName, ToolRunner& runner)
 {
-    return isCommonMp3Report(GetMediaInfo(FileName, runner));
+    return readMediaFacts(FileName, GetMediaInfo(FileName, runner)).isCommonMp3();
 }
 
 bool isActualBitrate(const QString& FileName)
@@ -125,7 +60,7 @@ MediaProbe probeMedia(const QString& path, ToolRunner& runner)
         runner.run(programName(Tool::Mediainfo), {target}, NoRunOptions, mediaProbeTimeBoundMs);
     if (!run.ok())
         return {};
-    return {run.output, reportSeconds(run.output)};
+    return {run.output, factsFromReport(run.output).length.seconds};
 }
 
 QList<std::optional<MediaProbe>> probeMediaTogether(const QStringList& paths, ToolRunner& runner)
@@ -177,52 +112,14 @@ QList<std::optional<MediaProbe>> probeMediaTogether(const QStringList& paths, To
         QString report = lines.mid(start, end - start).join(QLatin1Char('\n'));
         if (next != ordered.cend())
             report += QStringLiteral("\n\n");
-        probes[k] = MediaProbe{report, reportSeconds(report)};
+        probes[k] = MediaProbe{report, factsFromReport(report).length.seconds};
     }
     return probes;
 }
 
-double reportSeconds(const QString& report, const QString& track)
-{
-    for (const ReportSection& section : parseReport(report)) {
-        if (section.kind != track)
-            continue;
-        const QStringList parts = section.fields.value(QStringLiteral("Duration"))
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (parts.isEmpty() || parts.size() % 2 != 0)
-            return -1;
-        static const QHash<QString, double> units{{QStringLiteral("day"), 86400},
-                                                  {QStringLiteral("h"), 3600},
-                                                  {QStringLiteral("min"), 60},
-                                                  {QStringLiteral("s"), 1},
-                                                  {QStringLiteral("ms"), 0.001}};
-        double seconds = 0;
-        for (int k = 0; k < parts.size(); k += 2) {
-            bool number = false;
-            const double value = parts.at(k).toDouble(&number);
-            if (!number || !units.contains(parts.at(k + 1)) || value < 0)
-                return -1;
-            seconds += value * units.value(parts.at(k + 1));
-        }
-        return seconds;
-    }
-    return -1;
-}
-
 double GetMediaSeconds(const QString& path, ToolRunner& runner)
 {
-    const QString target = probeTarget(path);
-    const ToolRun run = runner.run(QStringLiteral("mediainfo"),
-                                   {QStringLiteral("--Inform=General;%Duration%"), target},
-                                   NoRunOptions, mediaProbeTimeBoundMs);
-    if (!run.ok())
-        return -1;
-    // Milliseconds, sometimes with a fraction ("2037.500"); nothing for a non-media file.
-    bool number = false;
-    const double milliseconds = run.output.trimmed().toDouble(&number);
-    if (!number || !std::isfinite(milliseconds) || milliseconds < 0)
-        return -1;
-    return milliseconds / 1000.0;
+    return probeMediaFacts(path, runner).length.seconds;
 }
 
 double totalMediaSeconds(const QList<double>& lengths)

@@ -19,18 +19,15 @@ QString GetMediaInfo(const QString& FileName);
 // may be joined by stream copy without conversion.
 bool isCommonMp3Report(const QString& report);
 
-// True when a mediainfo report names a track of this kind, "Video" or "Audio" (a still
-// picture's is an "Image", no video); false for an empty report.
-bool reportHasTrack(const QString& report, const QString& kind);
-
 bool isActualBitrate(const QString& FileName, ToolRunner& runner);
 bool isActualBitrate(const QString& FileName);
 
 // The bound of one probe run: mediainfo reads little of a file, however long it plays.
 inline constexpr int mediaProbeTimeBoundMs = 60 * 1000;
 
-// The playing time of a media file in seconds (mediainfo's general duration), -1 when
-// unknown: not media, no duration, or the probe failed or ran out of time.
+// The playing time of a media file in seconds (its facts' length: an MP3's frames, else
+// mediainfo's report), -1 when unknown: not media, no duration, or the probe failed or ran
+// out of time.
 double GetMediaSeconds(const QString& path, ToolRunner& runner);
 
 // One mediainfo run that serves both questions a job asks of an input: its default text
@@ -48,11 +45,6 @@ MediaProbe probeMedia(const QString& path, ToolRunner& runner);
 // failed, the file printed nothing, its name is not printed on one line or appears twice):
 // probe that path alone then.
 QList<std::optional<MediaProbe>> probeMediaTogether(const QStringList& paths, ToolRunner& runner);
-
-// The duration of a mediainfo text report ("3 min 0 s", "2 s 38 ms", "1 h 2 min") in
-// seconds: the file's, or of its first track of a kind ("Audio": how long an MP3 made of
-// its sound plays); -1 when it names none.
-double reportSeconds(const QString& report, const QString& track = QStringLiteral("General"));
 
 // What one tool run works through, for its time bound.
 struct ToolWork {

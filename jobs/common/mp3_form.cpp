@@ -1,7 +1,5 @@
 #include "jobs/common/mp3_form.h"
 
-#include <QFileInfo>
-
 namespace tarvo
 {
 
@@ -21,12 +19,6 @@ ToolStep levelStep(const QString& file, const QString& gain)
             {QStringLiteral("-c"), QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-d"),
              gain, file},
             step::Level};
-}
-
-double commonMp3Seconds(const QString& file)
-{
-    const QFileInfo info(file);
-    return info.isFile() ? double(info.size()) * 8 / 192000 : -1;
 }
 
 } // namespace tarvo

@@ -15,9 +15,4 @@ ToolStep commonMp3Step(const QString& input, const QString& output);
 inline const QString LevelGain = QStringLiteral("6");
 ToolStep levelStep(const QString& file, const QString& gain = LevelGain);
 
-// The playing time of a file in the common form, from its size (a constant 192 kb/s),
-// -1 when it cannot be read: the time bound of the steps after the conversion, with no
-// probe to wait for.
-double commonMp3Seconds(const QString& file);
-
 } // namespace tarvo

@@ -1,10 +1,12 @@
 #include "jobs/common/output_check.h"
 
 #include "jobs/engine/tool_steps.h"
-#include "services/mp3_stream.h"
+#include "services/media_probe.h"
+#include "services/mp3_frames.h"
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -14,75 +16,100 @@ namespace tarvo
 namespace
 {
 
+// One frame of the common MP3 form: 1152 samples at 44.1 kHz.
+constexpr double Mp3FrameSeconds = 1152.0 / 44100;
+// libmp3lame (LAME 3.100 under ffmpeg 5.1) made sources of 0.5 to 20 s, 22.05 to 48 kHz,
+// between 0.028 and 0.049 s longer: its delay (576 samples) and the decoder's (529), then
+// the last frame filled up, at most one frame more. An MP3 source, counted with its own
+// such padding, came out within a frame either way. So an encoded part is off by at most
+// the padding and one frame.
+constexpr double EncoderPaddingSeconds = (576.0 + 529.0) / 44100;
+// ffmpeg's concat copy kept every frame: a join of tracks and pauses had exactly the sum
+// of their frames. Only the rounding of stored lengths is left.
+constexpr double CopyRoundingSeconds = 0.001;
+
 QString secondsText(double seconds)
 {
     return QString::number(seconds, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-// A made MP3 read in this process: a rotation makes dozens, and a mediainfo run for each
-// costs more processor time than the levelling. Empty when the frames do not say enough.
-std::optional<MediaTracks> mp3Tracks(const QString& file)
-{
-    const std::optional<Mp3Stream> stream = readMp3Stream(file);
-    if (!stream)
-        return std::nullopt;
-    MediaTracks tracks;
-    tracks.audio = true;
-    tracks.seconds = stream->seconds;
-    tracks.audioFormat = QStringLiteral("MPEG Audio Layer %1").arg(stream->layer);
-    tracks.channels = stream->channels;
-    tracks.sampleRate = stream->sampleRate;
-    tracks.bitRate = stream->bitRate;
-    return tracks;
-}
-
 } // namespace
+
+ExpectedOutput& ExpectedOutput::add(const MediaLength& length, PartMaking making, int times)
+{
+    if (times <= 0)
+        return *this;
+    const bool first = encodedParts + copiedParts == 0;
+    (making == PartMaking::Encoded ? encodedParts : copiedParts) += times;
+    if (!length.known()) {
+        lengthKnown = false;
+        seconds = -1;
+        return *this;
+    }
+    if (first)
+        lengthKnown = true;
+    if (lengthKnown) {
+        seconds += length.seconds * times;
+        uncertainty += length.uncertainty * times;
+    }
+    return *this;
+}
 
 double lengthTolerance(const ExpectedOutput& expected)
 {
-    return 0.5 + 0.15 * std::max(1, expected.parts) + 0.01 * std::max(0.0, expected.seconds);
+    if (expected.form == ExpectedOutput::Form::Mp4) {
+        // Re-encoded video: each clip's picture ends on a whole frame and its sound is padded
+        // to it, and the container's figures are rounded.
+        const int parts = std::max(1, expected.encodedParts + expected.copiedParts);
+        return 0.5 + 0.15 * parts + 0.01 * std::max(0.0, expected.seconds) + expected.uncertainty;
+    }
+    return expected.encodedParts * (Mp3FrameSeconds + EncoderPaddingSeconds) +
+           expected.copiedParts * CopyRoundingSeconds + expected.uncertainty;
 }
 
-QString outputMismatch(const MediaTracks& tracks, const ExpectedOutput& expected)
+QString outputMismatch(const MediaFacts& made, const ExpectedOutput& expected)
 {
     QStringList wrong;
+    const AudioFacts& audio = made.audio;
     if (expected.form == ExpectedOutput::Form::Mp3) {
-        if (!tracks.audio)
+        if (!audio.present)
             return QStringLiteral("в файле нет звука");
-        if (tracks.audioFormat != QLatin1String("MPEG Audio Layer 3"))
-            wrong << QStringLiteral("формат %1 вместо MPEG Audio Layer 3").arg(tracks.audioFormat);
-        if (tracks.channels != 1)
-            wrong << QStringLiteral("каналов %1 вместо 1").arg(tracks.channels);
-        if (tracks.sampleRate != 44100)
-            wrong << QStringLiteral("частота %1 Гц вместо 44100 Гц").arg(tracks.sampleRate);
-        if (tracks.bitRate != 192000)
+        if (audio.format != QLatin1String("MPEG Audio Layer 3"))
+            wrong << QStringLiteral("формат %1 вместо MPEG Audio Layer 3").arg(audio.format);
+        if (audio.channels != 1)
+            wrong << QStringLiteral("каналов %1 вместо 1").arg(audio.channels);
+        if (audio.sampleRate != 44100)
+            wrong << QStringLiteral("частота %1 Гц вместо 44100 Гц").arg(audio.sampleRate);
+        if (audio.bitRate != 192000)
             wrong
-                << QStringLiteral("битрейт %1 кбит/с вместо 192 кбит/с").arg(tracks.bitRate / 1000);
+                << QStringLiteral("битрейт %1 кбит/с вместо 192 кбит/с").arg(audio.bitRate / 1000);
     } else {
-        if (!tracks.video)
+        if (!made.video.present)
             return QStringLiteral("в файле нет видео");
-        if (tracks.width != expected.width || tracks.height != expected.height)
+        if (made.video.width != expected.width || made.video.height != expected.height)
             wrong << QStringLiteral("кадр %1×%2 вместо %3×%4")
-                         .arg(tracks.width)
-                         .arg(tracks.height)
+                         .arg(made.video.width)
+                         .arg(made.video.height)
                          .arg(expected.width)
                          .arg(expected.height);
-        if (expected.audio && !tracks.audio)
+        if (expected.audio && !audio.present)
             wrong << QStringLiteral("нет звуковой дорожки");
     }
-    if (expected.seconds > 0) {
-        if (tracks.seconds < 0)
+    if (expected.lengthKnown && expected.seconds > 0) {
+        const MediaLength& length = made.length;
+        if (!length.known())
             wrong << QStringLiteral("длина неизвестна вместо %1 с")
                          .arg(secondsText(expected.seconds));
-        else if (std::abs(tracks.seconds - expected.seconds) > lengthTolerance(expected))
+        else if (std::abs(length.seconds - expected.seconds) >
+                 lengthTolerance(expected) + length.uncertainty)
             wrong << QStringLiteral("длина %1 с вместо %2 с")
-                         .arg(secondsText(tracks.seconds), secondsText(expected.seconds));
+                         .arg(secondsText(length.seconds), secondsText(expected.seconds));
     }
     return wrong.join(QStringLiteral("; "));
 }
 
 bool checkOutput(JobContext& context, JobReport& report, const QString& input, const QString& file,
-                 const ExpectedOutput& expected, double* seconds)
+                 const ExpectedOutput& expected, MediaFacts* facts)
 {
     if (context.cancelled())
         return false;
@@ -91,25 +118,34 @@ bool checkOutput(JobContext& context, JobReport& report, const QString& input, c
                    QStringLiteral("файл %1 не создан или пуст").arg(file));
         return false;
     }
-    std::optional<MediaTracks> tracks;
+    // A made MP3 is read in this process: a rotation makes dozens, and a mediainfo run for
+    // each costs more processor time than the levelling. Its frames, not its header, say
+    // how long it plays.
+    std::optional<MediaFacts> made;
     if (expected.form == ExpectedOutput::Form::Mp3) {
-        tracks = mp3Tracks(file);
-        // A file its frames call wrong is described in mediainfo's words, as any other.
-        if (tracks && !outputMismatch(*tracks, expected).isEmpty())
-            tracks.reset();
+        if (const std::optional<Mp3Frames> frames = readMp3Frames(file))
+            made = factsFromFrames(*frames);
     }
-    if (!tracks)
-        tracks = probeTracks(file, context.runner());
+    if (!made)
+        made = readMediaFacts(file, probeMedia(file, context.runner()).report);
     if (context.cancelled())
         return false;
-    const QString mismatch = outputMismatch(*tracks, expected);
+    const QString mismatch = outputMismatch(*made, expected);
     if (mismatch.isEmpty()) {
-        if (seconds)
-            *seconds = tracks->seconds;
+        if (facts)
+            *facts = *made;
         return true;
     }
     addFailure(report, input, step::CheckOutput, -1, mismatch);
     return false;
+}
+
+QString cutSourceNotice(const QString& input, const MediaFacts& facts)
+{
+    if (!facts.cutShort())
+        return {};
+    return QStringLiteral("Файл обрезан: %1 звучит %2 с, хотя его заголовок обещает %3 с")
+        .arg(input, secondsText(facts.length.seconds), secondsText(facts.claimedSeconds));
 }
 
 } // namespace tarvo

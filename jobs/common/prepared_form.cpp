@@ -12,30 +12,53 @@ QString levelledMp3Recipe(const QString& gain, bool copiesCommonForm)
     const QString out = QStringLiteral("{prepared}");
     // A source already in the form is copied instead of converted: decided by its bytes,
     // which the key holds.
-    return QStringLiteral("%1ffmpeg %2\nmp3gain %3")
+    return QStringLiteral("%1ffmpeg %2\nmp3gain %3\nchecked: common MP3 form, frames against "
+                          "the source's length")
         .arg(copiesCommonForm ? QStringLiteral("copy when in the form\n") : QString(),
              commonMp3Step(in, out).arguments.join(QLatin1Char(' ')),
              levelStep(out, gain).arguments.join(QLatin1Char(' ')));
 }
 
+namespace
+{
+
+bool makeAndCheck(JobContext& context, JobReport& report, const QString& source,
+                  const QString& output, PreparedFacts& prepared,
+                  const std::function<std::optional<PreparedSource>()>& make)
+{
+    const std::optional<PreparedSource> made = make();
+    if (!made)
+        return false;
+    prepared.source = made->facts;
+    if (const QString notice = cutSourceNotice(source, made->facts); !notice.isEmpty())
+        report.notices << notice;
+    prepared.checked =
+        checkOutput(context, report, source, output, made->expected, &prepared.prepared);
+    return prepared.checked;
+}
+
+} // namespace
+
 bool preparedOrMade(JobContext& context, JobReport& report, const QString& source,
-                    const QString& recipe, const QString& output, double& seconds,
-                    const std::function<bool()>& make)
+                    const QString& recipe, const QString& output, PreparedFacts& prepared,
+                    const std::function<std::optional<PreparedSource>()>& make)
 {
     PreparedCache* const cache = context.cache();
     if (!cache || !cache->enabled())
-        return make();
+        return makeAndCheck(context, report, source, output, prepared, make);
     ++report.preparedInputs;
     const QByteArray key = cache->key(source, recipe, context.runner());
-    if (const std::optional<PreparedFacts> facts = cache->fetch(key, output)) {
-        seconds = facts->seconds;
+    if (std::optional<PreparedFacts> kept = cache->fetch(key, output)) {
+        prepared = *kept;
+        if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())
+            report.notices << notice;
         ++report.cachedInputs;
         return true;
     }
-    if (!make())
+    if (!makeAndCheck(context, report, source, output, prepared, make))
         return false;
     if (!context.cancelled())
-        cache->store(key, output, PreparedFacts{seconds});
+        cache->store(key, output, prepared);
     return true;
 }
 

@@ -1,25 +1,38 @@
 #pragma once
 
+#include "jobs/common/output_check.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
+#include "jobs/engine/prepared_facts.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace tarvo
 {
 
 // The recipe of the common MP3 form levelled by `gain`: the argument lists of its steps,
-// the paths left out. Part of the key of a cached prepared form. `copiesCommonForm`: a
-// source already in the form is copied rather than converted (the bytes differ).
+// the paths left out, and the check the result passed. Part of the key of a cached
+// prepared form. `copiesCommonForm`: a source already in the form is copied rather than
+// converted (the bytes differ).
 QString levelledMp3Recipe(const QString& gain, bool copiesCommonForm = true);
 
-// `output` as `make` would make it from `source` by `recipe`: taken from the run's cache
-// when it holds that source prepared that way, otherwise made and then kept there.
-// `seconds` is what the steps found of the output's length (kept with it). Without a
-// cache, just `make`.
+// What the steps that prepared a source learnt of it: its facts, and what they meant to
+// make of it.
+struct PreparedSource {
+    MediaFacts facts;
+    ExpectedOutput expected;
+};
+
+// `output` as `make` would make it from `source` by `recipe`, checked against the source's
+// facts: taken from the run's cache when it holds that source prepared that way, otherwise
+// made, checked by the one output check, and then kept there with its facts. `prepared`
+// gets the prepared file's facts and the source's, from the check or from the entry: a
+// consumer never sees a prepared file that was not checked. A source whose frames play
+// shorter than its header claims gets its notice either way.
 bool preparedOrMade(JobContext& context, JobReport& report, const QString& source,
-                    const QString& recipe, const QString& output, double& seconds,
-                    const std::function<bool()>& make);
+                    const QString& recipe, const QString& output, PreparedFacts& prepared,
+                    const std::function<std::optional<PreparedSource>()>& make);
 
 } // namespace tarvo

@@ -40,8 +40,7 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     const ConvertOptions& options = job.options;
     // The runner's probe already told what the source holds: without video ffmpeg would
     // make a sound-only MP4 and call it done.
-    if (options.type == QLatin1String("mp4") && !isPicture(source) &&
-        !reportHasTrack(work.mediaReport, QStringLiteral("Video"))) {
+    if (options.type == QLatin1String("mp4") && !isPicture(source) && !work.facts.video.present) {
         addFailure(report, source, step::Check, -1, QStringLiteral("в файле нет видео"));
         return false;
     }
@@ -71,13 +70,16 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     // The tools write only in the input's own temporary folder.
     QString converted = work.folder + QStringLiteral("converted.") + options.type;
     MadeOutput made;
+    MediaFacts madeFacts;
     if (mp3) {
+        if (const QString notice = cutSourceNotice(source, work.facts); !notice.isEmpty())
+            report.notices << notice;
+        // Its frames, not its header, against the source's sound.
         if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
             !runStep(context, report, source, levelStep(converted)) ||
-            !checkOutput(
-                context, report, source, converted,
-                ExpectedOutput::mp3(reportSeconds(work.mediaReport, QStringLiteral("Audio"))),
-                &made.seconds))
+            !checkOutput(context, report, source, converted,
+                         ExpectedOutput::mp3().add(work.facts.soundLength(), PartMaking::Encoded),
+                         &madeFacts))
             return false;
         if (options.loudness)
             made.loudness = measureOutputLoudness(context, report, source, converted);
@@ -92,13 +94,18 @@ bool convertFile(InputWork& work, const ConvertWork& job)
                           rotationStep(rotateFile, options.rotation, converted)))
             return false;
         const bool quarterTurn = options.rotation % 2 == 1;
-        const bool sound = !picture && reportHasTrack(work.mediaReport, QStringLiteral("Audio"));
-        if (!checkOutput(context, report, source, converted,
-                         ExpectedOutput::mp4(work.seconds, quarterTurn ? 1080 : 1920,
-                                             quarterTurn ? 1920 : 1080, sound),
-                         &made.seconds))
+        const bool sound = !picture && work.facts.audio.present;
+        // A picture's clip is as long as asked; a video as its facts say.
+        const MediaLength length =
+            picture ? MediaLength{work.seconds, LengthOrigin::Frames, 0} : work.facts.length;
+        if (!checkOutput(
+                context, report, source, converted,
+                ExpectedOutput::mp4(quarterTurn ? 1080 : 1920, quarterTurn ? 1920 : 1080, sound)
+                    .add(length, PartMaking::Encoded),
+                &madeFacts))
             return false;
     }
+    made.seconds = madeFacts.length.seconds;
     if (context.cancelled())
         return false;
     QString error;
@@ -187,7 +194,7 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
     report.outputs = delivery.outputs();
     // Files that exist at the end: a later source of the same name replaced one.
     report.done = std::min(int(made.count(true)), int(report.files.size()));
-    report.notices = delivery.replacements();
+    report.notices += delivery.replacements();
     // The caption ends on the last file of the list, whatever finished last.
     for (auto file = workedOn.crbegin(); file != workedOn.crend(); ++file) {
         if (!file->isEmpty()) {

@@ -153,9 +153,9 @@ void probeInput(InputWork& work)
 {
     const std::optional<MediaProbe> together =
         work.probes ? work.probes->probe(work) : std::nullopt;
-    MediaProbe probe = together ? *together : probeMedia(work.input, work.context.runner());
-    work.seconds = probe.seconds;
-    work.mediaReport = std::move(probe.report);
+    const MediaProbe probe = together ? *together : probeMedia(work.input, work.context.runner());
+    work.facts = readMediaFacts(work.input, probe.report);
+    work.seconds = work.facts.length.seconds;
     work.context.setTimeBoundMs(toolTimeBoundMs(work.seconds));
 }
 
@@ -175,7 +175,7 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
     works.reserve(n);
     for (int k = 0; k < n; ++k)
         works.append(InputWork{k, inputs.at(k), temp + QString::number(k) + QLatin1Char('/'),
-                               context, -1, JobReport{}, QString()});
+                               context, -1, JobReport{}, MediaFacts{}});
     FinishedCounter counter(context, options, n);
 
     const int workers = std::min(workerCount(context.workers()), n);

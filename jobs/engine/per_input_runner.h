@@ -2,6 +2,7 @@
 
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
+#include "services/media_facts.h"
 
 #include <QList>
 #include <QString>
@@ -25,9 +26,9 @@ struct InputWork {
     JobContext context;  // the job's, with this input's time bound
     double seconds = -1; // the input's media length, -1 when unknown
     JobReport report;    // what this input's chain failed at
-    // mediainfo's report on the input: the probe that found its length, read again by
-    // chains that ask whether the input is already in the common MP3 form.
-    QString mediaReport;
+    // What the probe found of the input (its mediainfo report, an MP3's frames): read again
+    // by chains that ask its form, its tracks or its sound's length.
+    MediaFacts facts;
     ProbeBatches* probes = nullptr; // the job's inputs probed together, when there are several
 };
 
@@ -43,13 +44,14 @@ struct PerInputOptions {
     // `progressTotal` (0: the number of inputs).
     int progressBase = 0;
     int progressTotal = 0;
-    // Probe each input's length (and mediaReport) before its chain. A chain that learns
+    // Probe each input's length (and facts) before its chain. A chain that learns
     // the length another way turns it off: its first tool then runs with the bound an
     // input of unknown length gets, and seconds stays -1.
     bool probeLength = true;
 };
 
-// Probes the input's length and mediainfo report and bounds its tools by that length:
+// Probes the input's facts (one mediainfo report, an MP3's frames) and bounds its tools by
+// its length:
 // what the runner does before each chain unless told not to (a chain that may not need
 // the probe, its input's prepared form being in the cache, calls it itself). The first
 // probe a worker asks for also probes a share of the inputs no worker has taken yet, in

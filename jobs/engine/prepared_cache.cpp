@@ -28,7 +28,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-3";
+constexpr char FormatVersion[] = "tarvo-prepared-4";
 const QString EntrySuffix = QStringLiteral(".entry");
 const QString StagingPrefix = QStringLiteral(".stage.");
 
@@ -176,11 +176,14 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     EntryCopy copied = copyPreparedFile(entry.fd(), qint64(status.st_size), out.fd(), factsBytes);
     if (!out.close() && copied == EntryCopy::Whole)
         copied = EntryCopy::Failed;
-    QJsonObject facts;
+    std::optional<PreparedFacts> facts;
     if (copied == EntryCopy::Whole) {
         QJsonParseError parsed;
-        facts = QJsonDocument::fromJson(factsBytes, &parsed).object();
-        if (parsed.error != QJsonParseError::NoError)
+        const QJsonObject json = QJsonDocument::fromJson(factsBytes, &parsed).object();
+        if (parsed.error == QJsonParseError::NoError)
+            facts = preparedFactsFromJson(json);
+        // An entry without its facts and its check is of no use to any consumer.
+        if (!facts)
             copied = EntryCopy::Damaged;
     }
     if (copied != EntryCopy::Whole) {
@@ -191,9 +194,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     }
     // The entry's use is its recency: the least recently used go first.
     ::futimens(entry.fd(), nullptr);
-    PreparedFacts found;
-    found.seconds = facts.value(QStringLiteral("seconds")).toDouble(-1);
-    return found;
+    return facts;
 }
 
 void PreparedCache::store(const QByteArray& key, const QString& file, const PreparedFacts& facts)
@@ -218,7 +219,7 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
         return cannotWrite();
 
     const QByteArray factsJson =
-        QJsonDocument(QJsonObject{{QStringLiteral("seconds"), facts.seconds}})
+        QJsonDocument(preparedFactsJson(facts))
             .toJson(QJsonDocument::Compact);
     switch (writePreparedEntry(source.fd(), factsJson, out.fd())) {
     case EntryWrite::Written:

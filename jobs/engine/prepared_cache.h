@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/engine/prepared_facts.h"
+
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QMutex>
@@ -14,11 +16,6 @@ namespace tarvo
 {
 
 class ToolRunner;
-
-// What an entry keeps besides the file: what the steps that made it found.
-struct PreparedFacts {
-    double seconds = -1; // the prepared file's length, as its output check found it
-};
 
 // Prepared forms of sources (the common MP3 form with its levelling, a clip's video form),
 // kept between runs so that the same source is never prepared twice. An entry is keyed by

@@ -36,24 +36,30 @@ namespace
 {
 
 // `source` converted to the common MP3 form and levelled into `copy` (always converted,
-// never copied), or taken from the cache; its steps' bound follows the converted length.
+// never copied) and checked against the source's facts, which `probe` tells; or taken from
+// the cache. Its steps' bound follows the source's length.
 bool preparedLevelled(JobContext& context, JobReport& report, const QString& source,
-                      const QString& copy, double& seconds)
+                      const QString& copy, PreparedFacts& prepared,
+                      const std::function<MediaFacts()>& probe)
 {
     return preparedOrMade(context, report, source, levelledMp3Recipe(LevelGain, false), copy,
-                          seconds, [&] {
-                              if (!runStep(context, report, source, commonMp3Step(source, copy)))
-                                  return false;
-                              context.setTimeBoundMs(toolTimeBoundMs(commonMp3Seconds(copy)));
-                              return runStep(context, report, source, levelStep(copy));
+                          prepared, [&]() -> std::optional<PreparedSource> {
+                              const MediaFacts facts = probe();
+                              context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
+                              if (!runStep(context, report, source, commonMp3Step(source, copy)) ||
+                                  !runStep(context, report, source, levelStep(copy)))
+                                  return std::nullopt;
+                              return PreparedSource{facts,
+                                                    ExpectedOutput::mp3().add(facts.soundLength(),
+                                                                              PartMaking::Encoded)};
                           });
 }
 
-// The commercial in the common form, levelled, after the jingle, levelled again. Its length
-// is not probed: the conversion runs with the bound of an unknown length, the steps after
-// it with the bound of the converted copy's length.
-bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& outputFile,
-                     OutputDelivery& delivery, const InputIdentities& inputs, bool loudness)
+// The commercial in the common form, levelled, after the jingle, levelled again: checked
+// against the jingle and the commercial as their own checks found them.
+bool buildCommercial(InputWork& work, const QString& jingleCopy, const MediaLength& jingleLength,
+                     const QString& outputFile, OutputDelivery& delivery,
+                     const InputIdentities& inputs, bool loudness)
 {
     JobContext& context = work.context;
     JobReport& report = work.report;
@@ -66,24 +72,29 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const QString& 
     const QString commercialCopy = work.folder + QStringLiteral("commercial.mp3");
     const QString listFile = work.folder + QStringLiteral("concat.txt");
     const QString jingled = work.folder + QStringLiteral("jingled.mp3");
-    double preparedSeconds = -1;
-    if (!preparedLevelled(context, report, source, commercialCopy, preparedSeconds))
+    PreparedFacts commercial;
+    if (!preparedLevelled(context, report, source, commercialCopy, commercial, [&work] {
+            probeInput(work);
+            return work.facts;
+        }))
         return false;
-    const double seconds =
-        totalMediaSeconds({commonMp3Seconds(jingleCopy), commonMp3Seconds(commercialCopy)});
-    context.setTimeBoundMs(toolTimeBoundMs(seconds));
+    ExpectedOutput expected = ExpectedOutput::mp3()
+                                  .add(jingleLength, PartMaking::Copied)
+                                  .add(commercial.prepared.length, PartMaking::Copied);
+    context.setTimeBoundMs(toolTimeBoundMs(expected.lengthKnown ? expected.seconds : -1));
     QString error;
     if (!writeConcatList(listFile, {jingleCopy, commercialCopy}, &error)) {
         addFailure(report, source, step::Join, -1, error);
         return false;
     }
     MadeOutput made;
+    MediaFacts jingledFacts;
     if (!runStep(context, report, source, concatJoinStep(listFile, jingled)) ||
         !runStep(context, report, source, levelStep(jingled)) ||
-        !checkOutput(context, report, source, jingled, ExpectedOutput::mp3(seconds, 2),
-                     &made.seconds) ||
+        !checkOutput(context, report, source, jingled, expected, &jingledFacts) ||
         context.cancelled())
         return false;
+    made.seconds = jingledFacts.length.seconds;
     if (loudness)
         made.loudness = measureOutputLoudness(context, report, source, jingled);
     if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error, made)) {
@@ -113,14 +124,14 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     // Every commercial needs the jingle: it is made once, before them.
     if (!checkInputStep(report, jingle))
         return report;
-    // Its conversion tells its length: no probe is waited for.
     JobContext jingleContext = context;
-    jingleContext.setTimeBoundMs(toolTimeBoundMs(-1));
-    double jingleSeconds = -1;
+    PreparedFacts jingleFacts;
     JobReport jinglePrepared;
     const bool jingleReady =
-        preparedLevelled(jingleContext, jinglePrepared, jingle, jingleCopy, jingleSeconds);
+        preparedLevelled(jingleContext, jinglePrepared, jingle, jingleCopy, jingleFacts,
+                         [&] { return probeMediaFacts(jingle, jingleContext.runner()); });
     report.failures += jinglePrepared.failures;
+    report.notices += jinglePrepared.notices;
     report.preparedInputs += jinglePrepared.preparedInputs;
     report.cachedInputs += jinglePrepared.cachedInputs;
     if (!jingleReady)
@@ -133,7 +144,7 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     const QList<bool> made = runPerInput(
         context, report, commercials,
         [&](InputWork& work) {
-            return buildCommercial(work, jingleCopy,
+            return buildCommercial(work, jingleCopy, jingleFacts.prepared.length,
                                    jingleOutputFile(options.outputDir, work.input), delivery,
                                    inputs, options.loudness);
         },
@@ -142,7 +153,7 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     report.outputs = delivery.outputs();
     // Files that exist at the end: a later commercial of the same name replaced one.
     report.done = std::min(int(made.count(true)), int(report.files.size()));
-    report.notices = delivery.replacements();
+    report.notices += delivery.replacements();
     if (context.cancelled())
         return stopped(report);
     context.Status(QString(), 0, 0);

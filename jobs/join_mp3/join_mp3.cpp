@@ -30,20 +30,25 @@ QString namePart(const QString& path)
 }
 
 // The source's track file: a copy when it is already in the common form, otherwise a
-// conversion; then levelled.
-bool prepareTrack(InputWork& work, const QString& trackFile)
+// conversion; then levelled and checked against the source.
+bool prepareTrack(InputWork& work, const QString& trackFile, PreparedFacts& prepared)
 {
     JobContext& context = work.context;
-    double seconds = -1; // the join reads its tracks' lengths from their sizes
     return preparedOrMade(
-        context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, seconds, [&] {
+        context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, prepared,
+        [&]() -> std::optional<PreparedSource> {
             probeInput(work);
-            const bool made = isCommonMp3Report(work.mediaReport)
-                                  ? copyStep(context, work.report, work.input, trackFile)
-                                  : runStep(context, work.report, work.input,
-                                            commonMp3Step(work.input, trackFile));
-            return made &&
-                   runStep(context, work.report, work.input, levelStep(trackFile, LevelGain));
+            const bool copied = work.facts.isCommonMp3();
+            const bool made = copied ? copyStep(context, work.report, work.input, trackFile)
+                                     : runStep(context, work.report, work.input,
+                                               commonMp3Step(work.input, trackFile));
+            if (!made ||
+                !runStep(context, work.report, work.input, levelStep(trackFile, LevelGain)))
+                return std::nullopt;
+            return PreparedSource{
+                work.facts,
+                ExpectedOutput::mp3().add(work.facts.soundLength(),
+                                          copied ? PartMaking::Copied : PartMaking::Encoded)};
         });
 }
 
@@ -169,13 +174,19 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // The pause needs no track: with more than one worker it is made while they are
     // prepared, on a thread of its own (the pools may all be busy with the job itself);
     // with one worker, after them, as everything else. With one source no pause is
-    // joined, so none is made (its text may be unusable).
-    const auto makePause = [&options, &silent](JobContext pauseContext, JobReport& pauseReport) {
+    // joined, so none is made (its text may be unusable). It is checked once against its
+    // length; the join then copies it between the tracks.
+    MediaFacts pauseFacts;
+    const auto makePause = [&options, &silent, &pauseFacts](JobContext pauseContext,
+                                                            JobReport& pauseReport) {
         bool number = false;
         const double seconds = options.pause.toDouble(&number);
         pauseContext.setTimeBoundMs(toolTimeBoundMs(number ? seconds : -1));
-        return runStep(pauseContext, pauseReport, QStringLiteral("пауза %1 с").arg(options.pause),
-                       silenceStep(options.pause, silent));
+        const QString pause = QStringLiteral("пауза %1 с").arg(options.pause);
+        return runStep(pauseContext, pauseReport, pause, silenceStep(options.pause, silent)) &&
+               checkOutput(pauseContext, pauseReport, pause, silent,
+                           ExpectedOutput::mp3().add(number ? seconds : -1, PartMaking::Encoded),
+                           &pauseFacts);
     };
     const bool pauseAside = n > 1 && workerCount(context.workers()) > 1;
     JobReport pauseReport;
@@ -183,9 +194,9 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     if (pauseAside)
         pauseAhead = std::async(std::launch::async, makePause, context, std::ref(pauseReport));
 
-    // The final steps read every track: bounded by their total length.
-    QList<double> seconds(n, -1);
-    double* const secondsOf = seconds.data(); // written from the workers, no detach there
+    // The tracks' lengths as their checks found them: what the join copies.
+    QList<MediaLength> lengths(n);
+    MediaLength* const lengthOf = lengths.data(); // written from the workers, no detach there
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
     perInput.probeLength = false; // probed only when prepared here, not from the cache
@@ -194,11 +205,11 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         [&](InputWork& work) {
             work.context.Status(QStringLiteral("Смотрю информацию о формате файла ") + work.input,
                                 -1, -1);
-            const bool prepared = prepareTrack(work, trackFiles.at(work.index));
-            // A track from the cache was not probed: its prepared form tells its length.
-            secondsOf[work.index] =
-                work.seconds >= 0 ? work.seconds : commonMp3Seconds(trackFiles.at(work.index));
-            return prepared;
+            PreparedFacts prepared;
+            if (!prepareTrack(work, trackFiles.at(work.index), prepared))
+                return false;
+            lengthOf[work.index] = prepared.prepared.length;
+            return true;
         },
         perInput);
     // A broadcast missing a track is worse than none: every source must be ready.
@@ -216,7 +227,13 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
         report.failures += pauseReport.failures;
         return report;
     }
-    context.setTimeBoundMs(toolTimeBoundMs(totalMediaSeconds(seconds)));
+    // What the join is meant to play: its tracks as checked against their sources and the
+    // pause between each two, all copied as they are.
+    ExpectedOutput expected = ExpectedOutput::mp3();
+    for (const MediaLength& length : lengths)
+        expected.add(length, PartMaking::Copied);
+    // The final steps read every track: bounded by their total length.
+    context.setTimeBoundMs(toolTimeBoundMs(expected.lengthKnown ? expected.seconds : -1));
 
     const QString listFile = temp + QStringLiteral("concat.txt");
     QString error;
@@ -230,26 +247,17 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // The tools write only in the temporary folder; the result reaches the output folder
     // once it is checked.
     const QString joined = temp + QStringLiteral("joined.mp3");
-    // What the join is meant to play: its tracks as prepared (their sound, whatever the
-    // sources' pictures ran to) and the pauses between them.
-    QList<double> trackSeconds;
-    for (const QString& track : trackFiles)
-        trackSeconds << commonMp3Seconds(track);
-    double expectedSeconds = totalMediaSeconds(trackSeconds);
-    bool pauseNumber = false;
-    const double pauseSeconds = options.pause.toDouble(&pauseNumber);
     if (n > 1)
-        expectedSeconds =
-            pauseNumber && expectedSeconds >= 0 ? expectedSeconds + pauseSeconds * (n - 1) : -1;
+        expected.add(pauseFacts.length, PartMaking::Copied, n - 1);
     ToolRun tagRun;
     MadeOutput output;
-    const bool joinMade =
-        runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
-        runStep(context, report, outputFile, levelStep(joined)) &&
-        runStep(context, report, outputFile, tagStep(joinTags(sources, &report.notices), joined),
-                &tagRun) &&
-        checkOutput(context, report, outputFile, joined,
-                    ExpectedOutput::mp3(expectedSeconds, 2 * n - 1), &output.seconds);
+    MediaFacts joinedFacts;
+    const bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+                          runStep(context, report, outputFile, levelStep(joined)) &&
+                          runStep(context, report, outputFile,
+                                  tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
+                          checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
+    output.seconds = joinedFacts.length.seconds;
     if (joinMade && options.loudness)
         output.loudness = measureOutputLoudness(context, report, outputFile, joined);
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),

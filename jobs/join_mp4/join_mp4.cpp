@@ -1,7 +1,6 @@
 #include "jobs/join_mp4/join_mp4.h"
 
 #include "jobs/common/concat_list.h"
-#include "jobs/common/media_tracks.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
 #include "jobs/common/prepared_form.h"
@@ -27,16 +26,16 @@ constexpr int ClipHeight = 1080;
 
 struct ClipWork {
     const JoinMp4Options& options;
-    bool inTerminal;  // video clips are re-encoded in a terminal window
-    QMutex& terminal; // held while one is open: a row of them would bury the desktop
-    QString& clip;    // the input's clip of the one form
-    double& seconds;  // the input's length, -1 when unknown
+    bool inTerminal;     // video clips are re-encoded in a terminal window
+    QMutex& terminal;    // held while one is open: a row of them would bury the desktop
+    QString& clip;       // the input's clip of the one form
+    MediaLength& length; // the input's length
 };
 
 // The length a clip of the source is meant to have: its picture's, else the file's.
-double clipSeconds(const MediaTracks& tracks)
+MediaLength clipLength(const MediaFacts& facts)
 {
-    return tracks.videoSeconds > 0 ? tracks.videoSeconds : tracks.seconds;
+    return facts.video.length.seconds > 0 ? facts.video.length : facts.length;
 }
 
 bool makeClip(InputWork& work, const ClipWork& job)
@@ -50,49 +49,55 @@ bool makeClip(InputWork& work, const ClipWork& job)
         const double seconds = job.options.imageSeconds.toDouble();
         if (!runStep(context, work.report, work.input,
                      joinClipStep(pictureClip, clip, false, seconds)) ||
-            !checkOutput(context, work.report, work.input, clip,
-                         ExpectedOutput::mp4(seconds, ClipWidth, ClipHeight)))
+            !checkOutput(
+                context, work.report, work.input, clip,
+                ExpectedOutput::mp4(ClipWidth, ClipHeight).add(seconds, PartMaking::Encoded)))
             return false;
         job.clip = clip;
-        job.seconds = seconds;
+        job.length = {seconds, LengthOrigin::Frames, 0};
         return true;
     }
 
-    const MediaTracks tracks = probeTracks(work.input, context.runner());
-    if (context.cancelled())
-        return false;
-    if (!tracks.video) {
+    // The runner's probe told what the source holds.
+    const MediaFacts& source = work.facts;
+    if (!source.video.present) {
         addFailure(work.report, work.input, step::Check, -1, QStringLiteral("в файле нет видео"));
         return false;
     }
     const QString clip = newClipPath(work.folder);
-    ToolStep form = joinClipStep(work.input, clip, tracks.audio, tracks.videoSeconds);
-    const ExpectedOutput expected = ExpectedOutput::mp4(clipSeconds(tracks), ClipWidth, ClipHeight);
+    const double videoSeconds = source.video.length.seconds;
+    ToolStep form = joinClipStep(work.input, clip, source.audio.present, videoSeconds);
     // A video's clip depends on its bytes and these arguments only: kept between runs.
     const QString recipe = QStringLiteral("ffmpeg ") +
                            joinClipStep(QStringLiteral("{source}"), QStringLiteral("{prepared}"),
-                                        tracks.audio, tracks.videoSeconds)
-                               .arguments.join(QLatin1Char(' '));
-    double preparedSeconds = -1;
-    const bool made =
-        preparedOrMade(context, work.report, work.input, recipe, clip, preparedSeconds, [&] {
+                                        source.audio.present, videoSeconds)
+                               .arguments.join(QLatin1Char(' ')) +
+                           QStringLiteral("\nchecked: %1x%2 video with sound against the "
+                                          "source's length")
+                               .arg(ClipWidth)
+                               .arg(ClipHeight);
+    PreparedFacts prepared;
+    const bool made = preparedOrMade(
+        context, work.report, work.input, recipe, clip, prepared,
+        [&]() -> std::optional<PreparedSource> {
             if (job.inTerminal) {
                 // The terminal's status says nothing of ffmpeg's, and ffmpeg's words stayed
-                // in its window: the clip itself tells whether it was made whole (a run
+                // in its window: the clip's check tells whether it was made whole (a run
                 // stopped there with Ctrl+C or "q" leaves a short, valid clip).
                 form.runOptions = TerminalWindow;
                 const QMutexLocker turn(&job.terminal);
                 if (!runStep(context, work.report, work.input, form))
-                    return false;
+                    return std::nullopt;
             } else if (!runStep(context, work.report, work.input, form)) {
-                return false;
+                return std::nullopt;
             }
-            return checkOutput(context, work.report, work.input, clip, expected, &preparedSeconds);
+            return PreparedSource{source, ExpectedOutput::mp4(ClipWidth, ClipHeight)
+                                              .add(clipLength(source), PartMaking::Encoded)};
         });
     if (!made)
         return false;
     job.clip = clip;
-    job.seconds = clipSeconds(tracks);
+    job.length = clipLength(source);
     return true;
 }
 
@@ -177,9 +182,9 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         options.terminalWindow && !findTerminal(context.runner().environment()).isEmpty();
     QMutex terminal;
     QStringList clips(n);
-    QList<double> seconds(n, -1);
+    QList<MediaLength> lengths(n);
     QString* const clipOf = clips.data(); // written from the workers, no detach there
-    double* const secondsOf = seconds.data();
+    MediaLength* const lengthOf = lengths.data();
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
     const double imageSeconds = options.imageSeconds.toDouble();
@@ -190,7 +195,7 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         context, report, sources,
         [&](InputWork& work) {
             return makeClip(work, ClipWork{options, inTerminal, terminal, clipOf[work.index],
-                                           secondsOf[work.index]});
+                                           lengthOf[work.index]});
         },
         perInput);
     if (context.cancelled())
@@ -198,7 +203,13 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
     // A film missing a clip is worse than none: every source must be ready.
     if (!report.failures.isEmpty() || made.contains(false))
         return report;
-    context.setTimeBoundMs(toolTimeBoundMs(totalMediaSeconds(seconds)));
+    // Every clip re-encoded from its source: the film is meant to play their sum.
+    const bool quarterTurn = options.rotation % 2 == 1;
+    ExpectedOutput expected = ExpectedOutput::mp4(quarterTurn ? ClipHeight : ClipWidth,
+                                                  quarterTurn ? ClipWidth : ClipHeight, true);
+    for (const MediaLength& length : lengths)
+        expected.add(length, PartMaking::Encoded);
+    context.setTimeBoundMs(toolTimeBoundMs(expected.lengthKnown ? expected.seconds : -1));
 
     const QString listFile = temp + QStringLiteral("concat.txt");
     QString error;
@@ -223,14 +234,10 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
                                rotationStep(rotateFile, options.rotation, joined), &last);
         }
     }
-    const bool quarterTurn = options.rotation % 2 == 1;
     MadeOutput output;
-    joinMade =
-        joinMade && checkOutput(context, report, outputFile, joined,
-                                ExpectedOutput::mp4(totalMediaSeconds(seconds),
-                                                    quarterTurn ? ClipHeight : ClipWidth,
-                                                    quarterTurn ? ClipWidth : ClipHeight, true, n),
-                                &output.seconds);
+    MediaFacts joinedFacts;
+    joinMade = joinMade && checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
+    output.seconds = joinedFacts.length.seconds;
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
                              joinMade, last.output, output);
 }

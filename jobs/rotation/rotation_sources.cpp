@@ -6,7 +6,6 @@
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
-#include "services/media_probe.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -151,26 +150,29 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
             const PlanSource& source = sources.at(work.index);
             const QString track = work.folder + QStringLiteral("track.mp3");
             RotationEntry entry;
+            PreparedFacts facts;
             const bool prepared = preparedOrMade(
                 job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
-                entry.seconds, [&] {
+                facts, [&]() -> std::optional<PreparedSource> {
                     job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path,
                                -1, -1);
                     probeInput(work);
-                    const bool made = isCommonMp3Report(work.mediaReport)
-                                          ? copyStep(job, work.report, source.path, track)
-                                          : runStep(job, work.report, source.path,
-                                                    commonMp3Step(source.path, track));
+                    const bool copied = work.facts.isCommonMp3();
+                    const bool made = copied ? copyStep(job, work.report, source.path, track)
+                                             : runStep(job, work.report, source.path,
+                                                       commonMp3Step(source.path, track));
                     if (!made)
-                        return false;
+                        return std::nullopt;
                     job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
-                    return runStep(job, work.report, source.path,
-                                   levelStep(track, rotationGain(source.type))) &&
-                           checkOutput(job, work.report, source.path, track,
-                                       ExpectedOutput::mp3(reportSeconds(work.mediaReport,
-                                                                         QStringLiteral("Audio"))),
-                                       &entry.seconds);
+                    if (!runStep(job, work.report, source.path,
+                                 levelStep(track, rotationGain(source.type))))
+                        return std::nullopt;
+                    return PreparedSource{work.facts,
+                                          ExpectedOutput::mp3().add(work.facts.soundLength(),
+                                                                    copied ? PartMaking::Copied
+                                                                           : PartMaking::Encoded)};
                 });
+            entry.seconds = facts.prepared.length.seconds;
             if (!prepared)
                 return false;
             if (loudness)

@@ -1,3 +1,4 @@
+#include "jobs/common/output_check.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/converter/converter.h"
 #include "jobs/engine/job_controller.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -120,6 +122,41 @@ private slots:
             QVERIFY(level.arguments.last().startsWith(m_root.path() + "/tarvo-tool-"));
         }
         QCOMPARE(run.captions.value(run.captions.size() - 1), src("noext"));
+    }
+
+    // An ffmpeg that writes a third of the MP3 and says it succeeded: the file's header
+    // still claims the whole length, its frames play a third of it. Nothing is delivered.
+    void cutMp3IsNotMade()
+    {
+        const QString source = test::makeTone(src("six.wav"), 6, 44100, 1);
+        QVERIFY(!source.isEmpty());
+        test::RecordingRunner runner;
+        runner.fake = [](const QString& program, const QStringList& arguments, ToolRun& result) {
+            if (program != "ffmpeg")
+                return false;
+            QProcess real;
+            real.start("ffmpeg", QStringList{"-v", "error"} + arguments);
+            if (!real.waitForFinished(60000) || real.exitCode() != 0)
+                return false;
+            QFile made(arguments.at(arguments.size() - 2));
+            if (!made.open(QIODevice::ReadWrite) || !made.resize(made.size() / 3))
+                return false;
+            result.started = true;
+            result.exitCode = 0;
+            return true;
+        };
+        ConvertOptions options = optionsFor("mp3", {});
+        options.sources = {source};
+        const Run run = convert(options, runner);
+
+        QCOMPARE(run.report.failures.size(), 1);
+        QCOMPARE(run.report.failures.first().input, source);
+        QCOMPARE(run.report.failures.first().step, step::CheckOutput);
+        QVERIFY2(run.report.failures.first().words.startsWith("длина 2,0 с вместо 6,0 с"),
+                 qPrintable(run.report.failures.first().words));
+        QVERIFY(describeReport(run.report).failure);
+        QVERIFY(run.report.files.isEmpty());
+        QCOMPARE(test::entries(m_out), QStringList());
     }
 
     // One fixed form, turned when asked; a picture first becomes a clip; every input

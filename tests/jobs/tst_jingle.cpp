@@ -97,15 +97,18 @@ private slots:
         QVERIFY(message.text.contains("broken.mp3"));
         QCOMPARE(message.status, QStringLiteral("Готово: 2 из 3"));
 
-        // No length is probed before the work (only each made file is, to check it): a
-        // conversion runs with the bound of an unknown length, every later step with the
-        // bound of the few seconds it works on.
+        // The sources are probed (their facts are what the copies are checked against), no
+        // made file is: its frames are read in this process. Every step is bounded by the
+        // few seconds it works on, the broken source's conversion by an unknown length.
         for (const ToolRun& run : runner.runsOf("mediainfo"))
-            QVERIFY2(run.arguments.last().endsWith("/jingled.mp3"),
-                     qPrintable(run.arguments.last()));
+            for (const QString& argument : run.arguments)
+                QVERIFY2(!argument.startsWith(temp), qPrintable(argument));
         for (const ToolRun& run : runner.runsOf("ffmpeg"))
             if (run.arguments.first() == "-i")
-                QCOMPARE(run.timeoutMs, toolTimeBoundMs(-1));
+                QVERIFY2(run.arguments.at(1) == src("broken.mp3")
+                             ? run.timeoutMs == toolTimeBoundMs(-1)
+                             : run.timeoutMs < toolTimeBoundMs(10),
+                         qPrintable(run.arguments.at(1)));
         for (const ToolRun& run : runner.runsOf("mp3gain"))
             QVERIFY2(run.timeoutMs > toolTimeBoundMs(0) && run.timeoutMs < toolTimeBoundMs(10),
                      qPrintable(QString::number(run.timeoutMs)));

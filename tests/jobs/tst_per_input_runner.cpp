@@ -174,9 +174,9 @@ private slots:
         test::RecordingProgress progress;
         JobContext context(runner, progress, temp, workers);
         JobReport report;
-        QList<MediaProbe> probes(inputs.size());
+        QList<MediaFacts> probes(inputs.size());
         runPerInput(context, report, inputs, [&](InputWork& work) {
-            probes[work.index] = {work.mediaReport, work.seconds};
+            probes[work.index] = work.facts;
             return true;
         });
 
@@ -187,9 +187,11 @@ private slots:
         for (int k = 0; k < inputs.size(); ++k) {
             if (inputs.at(k) == pipe)
                 continue;
-            const MediaProbe alone = tarvo::probeMedia(inputs.at(k), runner);
-            QCOMPARE(probes.at(k).report, alone.report);
-            QCOMPARE(probes.at(k).seconds, alone.seconds);
+            const MediaFacts alone = probeMediaFacts(inputs.at(k), runner);
+            QCOMPARE(probes.at(k).container, alone.container);
+            QCOMPARE(probes.at(k).audio.format, alone.audio.format);
+            QCOMPARE(probes.at(k).length.seconds, alone.length.seconds);
+            QCOMPARE(probes.at(k).length.origin, alone.length.origin);
         }
         QCOMPARE(report.failures.size(), 1); // the pipe, refused
     }

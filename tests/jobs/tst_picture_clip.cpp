@@ -27,7 +27,8 @@ class TestPictureClip : public QObject
 
         Work(const QString& root, const QString& path)
             : temp(test::environmentWithTemp(root)),
-              input{0, path, root + QStringLiteral("/work/"), context, -1, JobReport{}, QString()}
+              input{0,           path,        root + QStringLiteral("/work/"), context, -1,
+                    JobReport{}, MediaFacts{}}
         {
             QDir(root).mkpath(QStringLiteral("work"));
         }

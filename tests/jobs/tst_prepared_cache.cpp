@@ -326,11 +326,12 @@ private slots:
     {
         const QString folder = cacheFolder("cap");
         const QString file = m_root.filePath("payload.bin");
-        writeBytes(file, QByteArray(1000, 'x'));
-        PreparedCache cache(folder, 2500);
+        // Large beside what an entry keeps of its facts: two entries fit the cap, three do not.
+        writeBytes(file, QByteArray(100000, 'x'));
+        PreparedCache cache(folder, 250000);
         const QList<QByteArray> keys{"aa", "bb", "cc"};
         for (const QByteArray& key : keys)
-            cache.store(key, file, PreparedFacts{1});
+            cache.store(key, file, PreparedFacts{MediaFacts{}, MediaFacts{}, true});
         // Stored long ago, "bb" first; then "aa" is used: "bb" is the least recently used.
         const auto age = [&](const char* name, int seconds) {
             QFile entry(QDir(folder).filePath(name));

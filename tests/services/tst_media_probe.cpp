@@ -1,4 +1,6 @@
+#include "services/media_facts.h"
 #include "services/media_probe.h"
+#include "services/mp3_frames.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
 
@@ -86,17 +88,30 @@ private slots:
         QCOMPARE(runner.runs().first().timeoutMs, mediaProbeTimeBoundMs);
     }
 
+    // The "Архив" preview's length of a cut file is what its frames play, as the rotation
+    // built of it plays, not what its Xing header claims.
+    void mediaSecondsOfACutFile()
+    {
+        const QString cut = test::makeCutVbrMp3(m_dir.filePath("cut.mp3"), 8, 0.25);
+        QVERIFY(!cut.isEmpty());
+        const std::optional<Mp3Frames> frames = readMp3Frames(cut);
+        QVERIFY(frames && frames->seconds < 4);
+        test::RecordingRunner runner;
+        QCOMPARE(GetMediaSeconds(cut, runner), frames->seconds);
+    }
+
     // What mediainfo may answer, and a run that did not end well.
     void mediaSecondsFromAnswers_data()
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("seconds");
-        QTest::newRow("whole milliseconds") << "2000\n" << true << 2.0;
-        QTest::newRow("fraction") << "2037.500\n" << true << 2.0375;
-        QTest::newRow("empty") << "\n" << true << -1.0;
-        QTest::newRow("not a number") << "n/a\n" << true << -1.0;
-        QTest::newRow("failed or timed out") << "2000\n" << false << -1.0;
+        const QString general = "General\nComplete name : /m/a.mp3\n";
+        QTest::newRow("whole seconds") << general + "Duration : 2 s 0 ms\n" << true << 2.0;
+        QTest::newRow("fraction") << general + "Duration : 2 s 38 ms\n" << true << 2.038;
+        QTest::newRow("no duration") << general << true << -1.0;
+        QTest::newRow("not a report") << "n/a\n" << true << -1.0;
+        QTest::newRow("failed or timed out") << general + "Duration : 2 s 0 ms\n" << false << -1.0;
     }
     void mediaSecondsFromAnswers()
     {
@@ -114,33 +129,76 @@ private slots:
         QCOMPARE(GetMediaSeconds("/m/a.mp3", runner), seconds);
     }
 
-    // The length in mediainfo's own report, as the per-input probe reads it.
+    // The length in mediainfo's own report, as the per-input probe reads it, known to the
+    // smallest unit the report names.
     void reportSeconds_data()
     {
         QTest::addColumn<QString>("duration");
         QTest::addColumn<double>("seconds");
-        QTest::newRow("milliseconds") << "500 ms" << 0.5;
-        QTest::newRow("seconds") << "2 s 38 ms" << 2.038;
-        QTest::newRow("minutes") << "3 min 0 s" << 180.0;
-        QTest::newRow("hours") << "1 h 2 min" << 3720.0;
-        QTest::newRow("none") << "" << -1.0;
-        QTest::newRow("unknown unit") << "2 fortnights" << -1.0;
-        QTest::newRow("no unit") << "20" << -1.0;
+        QTest::addColumn<double>("uncertainty");
+        QTest::newRow("milliseconds") << "500 ms" << 0.5 << 0.001;
+        QTest::newRow("seconds") << "2 s 38 ms" << 2.038 << 0.001;
+        QTest::newRow("minutes") << "3 min 0 s" << 180.0 << 1.0;
+        QTest::newRow("hours") << "1 h 2 min" << 3720.0 << 60.0;
+        QTest::newRow("none") << "" << -1.0 << 0.0;
+        QTest::newRow("unknown unit") << "2 fortnights" << -1.0 << 0.0;
+        QTest::newRow("no unit") << "20" << -1.0 << 0.0;
     }
     void reportSeconds()
     {
         QFETCH(QString, duration);
         QFETCH(double, seconds);
-        // Only the general section's duration counts, not that of a stream.
+        QFETCH(double, uncertainty);
+        // The general section's duration is the file's; a stream's is its own.
         const QString report =
             "General\nComplete name                            : /m/a.mp3\n" +
             (duration.isEmpty() ? QString()
                                 : "Duration                                 : " + duration + "\n") +
             "\nAudio\nDuration                                 : 9 s 0 ms\n";
-        QCOMPARE(tarvo::reportSeconds(report), seconds);
+        const MediaFacts facts = factsFromReport(report);
+        QCOMPARE(facts.length.seconds, seconds);
+        QCOMPARE(facts.length.uncertainty, uncertainty);
+        QCOMPARE(facts.length.origin, seconds < 0 ? LengthOrigin::Unknown : LengthOrigin::Report);
         // Asked for the sound, the sound's own.
-        QCOMPARE(tarvo::reportSeconds(report, "Audio"), 9.0);
-        QCOMPARE(tarvo::reportSeconds(report, "Video"), -1.0);
+        QCOMPARE(facts.audio.length.seconds, 9.0);
+        QCOMPARE(facts.soundLength().seconds, 9.0);
+        QCOMPARE(facts.video.length.seconds, -1.0);
+    }
+
+    // The form as mediainfo's text prints it: digits grouped by spaces, several values of
+    // one field, numbered sections.
+    void reportForm()
+    {
+        const MediaFacts film = factsFromReport(
+            "General\nFormat : MPEG-4\nDuration : 1 min 5 s\n\nVideo\nWidth : 1 920 pixels\n"
+            "Height : 1 080 pixels\nDuration : 1 min 4 s\n\nAudio #1\nFormat : AAC LC\n"
+            "Duration : 2 s 0 ms\nSource duration : 2 s 23 ms\nBit rate : 1 536 kb/s\nChannel(s) : "
+            "2 channels\nSampling rate : 48.0 kHz / 24.0 kHz\n"
+            "\nAudio #2\nFormat : AC-3\n\nText\nFormat : UTF-8\n");
+        QCOMPARE(film.container, QString("MPEG-4"));
+        QVERIFY(film.video.present);
+        QCOMPARE(film.video.width, 1920);
+        QCOMPARE(film.video.height, 1080);
+        QCOMPARE(film.video.length.seconds, 64.0);
+        QCOMPARE(film.audioTracks, 2);
+        QCOMPARE(film.audio.format, QString("AAC LC"));
+        QCOMPARE(film.audio.bitRate, 1536000);
+        QCOMPARE(film.audio.channels, 2);
+        QCOMPARE(film.audio.sampleRate, 48000);
+        // It holds 23 ms more than it plays: a decoder may hand them on.
+        QCOMPARE(film.audio.length.seconds, 2.0);
+        QVERIFY(std::abs(film.audio.length.uncertainty - 0.024) < 1e-9);
+        QCOMPARE(film.length.uncertainty, 1.0);
+        QVERIFY(!film.isCommonMp3());
+
+        const MediaFacts picture =
+            factsFromReport("General\nFormat : PNG\n\nImage\nWidth : 320 pixels\n");
+        QVERIFY(picture.image);
+        QVERIFY(!picture.video.present);
+        QVERIFY(!picture.length.known());
+        for (const QString& junk : {QString(), QString("Audio"), QString(" : \n : :"),
+                                    QString("General\nDuration : 1e400 s\n")})
+            QVERIFY(!factsFromReport(junk).length.known());
     }
 
     // One run answers both questions on a real file.

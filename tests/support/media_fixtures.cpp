@@ -212,4 +212,44 @@ QString decodeErrors(const QString& path)
                : QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(errors);
 }
 
+QString makeCutVbrMp3(const QString& path, double seconds, double kept)
+{
+    const QString whole = path + QStringLiteral(".whole.mp3");
+    if (makeTone(whole, seconds, 44100, 2, {QStringLiteral("-q:a"), QStringLiteral("4")}).isEmpty())
+        return {};
+    const QByteArray bytes = readAll(whole);
+    QFile::remove(whole);
+    QFile cut(path);
+    if (!cut.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const qsizetype keep = qsizetype(double(bytes.size()) * kept);
+    return cut.write(bytes.left(keep)) == keep ? path : QString();
+}
+
+bool prependLyricsTag(const QString& file, int bytes)
+{
+    const int frameBytes = bytes - 10 - 10;
+    QByteArray frame("USLT");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame += char((frameBytes >> shift) & 0xff);
+    frame += QByteArray(2, '\0');
+    frame += QByteArray("\0eng\0", 5);
+    frame += QByteArray(frameBytes - 5, 'a');
+    QByteArray tag("ID3\x03\0\0", 6);
+    const int tagBytes = int(frame.size());
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag += char((tagBytes >> shift) & 0x7f);
+    const QByteArray sound = readAll(file);
+    QFile out(file);
+    if (sound.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return out.write(tag + frame + sound) == tag.size() + frame.size() + sound.size();
+}
+
+bool appendBytes(const QString& file, const QByteArray& bytes)
+{
+    QFile out(file);
+    return out.open(QIODevice::Append) && out.write(bytes) == bytes.size();
+}
+
 } // namespace tarvo::test

@@ -47,6 +47,15 @@ QString decodeErrors(const QString& path);
 QString probe(const QString& path, const QString& entry, const QString& stream = QString());
 double duration(const QString& path);
 
+// A variable-rate MP3 tone of `seconds` (its Xing header counting every frame) cut to the
+// first `kept` of its bytes: its header claims `seconds`, its frames play about `kept`
+// times that.
+QString makeCutVbrMp3(const QString& path, double seconds, double kept);
+// Puts an ID3v2.3 tag of `bytes` bytes (lyrics, as the join writes) in front of `file`.
+bool prependLyricsTag(const QString& file, int bytes);
+// Appends raw bytes (a tag written by another program) to `file`.
+bool appendBytes(const QString& file, const QByteArray& bytes);
+
 // Reads a whole file as bytes.
 QByteArray readAll(const QString& path);
 

@@ -1,0 +1,100 @@
+#include "jobs/engine/prepared_facts.h"
+
+#include <QJsonValue>
+
+namespace tarvo
+{
+
+namespace
+{
+
+QJsonObject lengthJson(const MediaLength& length)
+{
+    return {{QStringLiteral("seconds"), length.seconds},
+            {QStringLiteral("origin"), int(length.origin)},
+            {QStringLiteral("uncertainty"), length.uncertainty}};
+}
+
+MediaLength lengthFrom(const QJsonValue& value)
+{
+    const QJsonObject json = value.toObject();
+    MediaLength length;
+    length.seconds = json.value(QStringLiteral("seconds")).toDouble(-1);
+    const int origin = json.value(QStringLiteral("origin")).toInt();
+    length.origin = origin == int(LengthOrigin::Frames)   ? LengthOrigin::Frames
+                    : origin == int(LengthOrigin::Report) ? LengthOrigin::Report
+                                                          : LengthOrigin::Unknown;
+    length.uncertainty = json.value(QStringLiteral("uncertainty")).toDouble();
+    return length;
+}
+
+QJsonObject factsJson(const MediaFacts& facts)
+{
+    const AudioFacts& audio = facts.audio;
+    return {{QStringLiteral("container"), facts.container},
+            {QStringLiteral("audio"),
+             QJsonObject{{QStringLiteral("present"), audio.present},
+                         {QStringLiteral("format"), audio.format},
+                         {QStringLiteral("channels"), audio.channels},
+                         {QStringLiteral("sampleRate"), audio.sampleRate},
+                         {QStringLiteral("bitRate"), audio.bitRate},
+                         {QStringLiteral("variableRate"), audio.variableRate},
+                         {QStringLiteral("length"), lengthJson(audio.length)}}},
+            {QStringLiteral("audioTracks"), facts.audioTracks},
+            {QStringLiteral("video"),
+             QJsonObject{{QStringLiteral("present"), facts.video.present},
+                         {QStringLiteral("width"), facts.video.width},
+                         {QStringLiteral("height"), facts.video.height},
+                         {QStringLiteral("length"), lengthJson(facts.video.length)}}},
+            {QStringLiteral("image"), facts.image},
+            {QStringLiteral("length"), lengthJson(facts.length)},
+            {QStringLiteral("claimedSeconds"), facts.claimedSeconds}};
+}
+
+MediaFacts factsFrom(const QJsonObject& json)
+{
+    MediaFacts facts;
+    facts.container = json.value(QStringLiteral("container")).toString();
+    const QJsonObject audio = json.value(QStringLiteral("audio")).toObject();
+    facts.audio.present = audio.value(QStringLiteral("present")).toBool();
+    facts.audio.format = audio.value(QStringLiteral("format")).toString();
+    facts.audio.channels = audio.value(QStringLiteral("channels")).toInt();
+    facts.audio.sampleRate = audio.value(QStringLiteral("sampleRate")).toInt();
+    facts.audio.bitRate = audio.value(QStringLiteral("bitRate")).toInt();
+    facts.audio.variableRate = audio.value(QStringLiteral("variableRate")).toBool();
+    facts.audio.length = lengthFrom(audio.value(QStringLiteral("length")));
+    facts.audioTracks = json.value(QStringLiteral("audioTracks")).toInt();
+    const QJsonObject video = json.value(QStringLiteral("video")).toObject();
+    facts.video.present = video.value(QStringLiteral("present")).toBool();
+    facts.video.width = video.value(QStringLiteral("width")).toInt();
+    facts.video.height = video.value(QStringLiteral("height")).toInt();
+    facts.video.length = lengthFrom(video.value(QStringLiteral("length")));
+    facts.image = json.value(QStringLiteral("image")).toBool();
+    facts.length = lengthFrom(json.value(QStringLiteral("length")));
+    facts.claimedSeconds = json.value(QStringLiteral("claimedSeconds")).toDouble(-1);
+    return facts;
+}
+
+} // namespace
+
+QJsonObject preparedFactsJson(const PreparedFacts& facts)
+{
+    return {{QStringLiteral("prepared"), factsJson(facts.prepared)},
+            {QStringLiteral("source"), factsJson(facts.source)},
+            {QStringLiteral("checked"), facts.checked}};
+}
+
+std::optional<PreparedFacts> preparedFactsFromJson(const QJsonObject& json)
+{
+    if (!json.value(QStringLiteral("prepared")).isObject() ||
+        !json.value(QStringLiteral("source")).isObject() ||
+        json.value(QStringLiteral("checked")) != QJsonValue(true))
+        return std::nullopt;
+    PreparedFacts facts;
+    facts.prepared = factsFrom(json.value(QStringLiteral("prepared")).toObject());
+    facts.source = factsFrom(json.value(QStringLiteral("source")).toObject());
+    facts.checked = true;
+    return facts;
+}
+
+} // namespace tarvo

@@ -219,8 +219,7 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
         return cannotWrite();
 
     const QByteArray factsJson =
-        QJsonDocument(preparedFactsJson(facts))
-            .toJson(QJsonDocument::Compact);
+        QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact);
     switch (writePreparedEntry(source.fd(), factsJson, out.fd())) {
     case EntryWrite::Written:
         if (!out.close())

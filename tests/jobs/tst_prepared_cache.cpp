@@ -25,6 +25,14 @@ using namespace tarvo;
 namespace
 {
 
+// What a checked entry keeps, with its prepared file's length.
+PreparedFacts checkedFacts(double seconds)
+{
+    PreparedFacts facts{MediaFacts{}, MediaFacts{}, true};
+    facts.prepared.length.seconds = seconds;
+    return facts;
+}
+
 // What a job made, name to bytes; an archive by what it holds.
 QMap<QString, QByteArray> madeBytes(const JobReport& report, const QString& scratch)
 {
@@ -371,7 +379,7 @@ private slots:
             bytes[i] = char((i * 7919) >> 5);
         writeBytes(file, bytes);
         PreparedCache cache(folder, 1 << 30);
-        cache.store("big", file, PreparedFacts{12.5});
+        cache.store("big", file, checkedFacts(12.5));
         const QString entry = QDir(folder).filePath("big.entry");
         QVERIFY(QFileInfo(entry).size() > bytes.size());
         QByteArray stored = test::readAll(entry);
@@ -390,7 +398,7 @@ private slots:
         QCOMPARE(QFileInfo::exists(fetched), damage == "none");
         QCOMPARE(QFileInfo::exists(entry), damage == "none");
         if (facts) {
-            QCOMPARE(facts->seconds, 12.5);
+            QCOMPARE(facts->prepared.length.seconds, 12.5);
             QCOMPARE(test::readAll(fetched), bytes);
             struct stat status;
             QCOMPARE(::stat(QFile::encodeName(fetched).constData(), &status), 0);
@@ -421,7 +429,7 @@ private slots:
         if (peakReset.write("5") != 1)
             QSKIP("the peak memory figure cannot be reset here");
         const qint64 before = peakKibibytes();
-        cache.store("flat", file, PreparedFacts{64});
+        cache.store("flat", file, checkedFacts(64));
         const QString fetched = m_root.filePath("fetched-flat");
         QVERIFY(cache.fetch("flat", fetched));
         const qint64 grown = peakKibibytes() - before;

@@ -200,11 +200,12 @@ double reportSeconds(const QString& report, const QString& track)
         for (int k = 0; k < parts.size(); k += 2) {
             bool number = false;
             const double value = parts.at(k).toDouble(&number);
-            if (!number || !units.contains(parts.at(k + 1)) || value < 0)
+            if (!number || !units.contains(parts.at(k + 1)) || !(value >= 0))
                 return -1;
             seconds += value * units.value(parts.at(k + 1));
         }
-        return seconds;
+        // "inf s" reads as a number, and "1e308 day" overflows: no length either.
+        return std::isfinite(seconds) ? seconds : -1;
     }
     return -1;
 }

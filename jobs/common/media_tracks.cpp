@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <limits>
 
 namespace tarvo
 {
@@ -24,10 +25,12 @@ MediaTracks parseMediaTracks(const QByteArray& json)
     for (const QJsonValue& value : list) {
         const QJsonObject track = value.toObject();
         const QString type = track.value(QLatin1String("@type")).toString();
+        // A length or a count; -1 for anything else the report may hold ("nan", "-3",
+        // "1e300"), so that no value outside a length's or an int's range goes on.
         const auto number = [&track](const char* name) {
             bool ok = false;
             const double read = track.value(QLatin1String(name)).toString().toDouble(&ok);
-            return ok ? read : -1.0;
+            return ok && read >= 0 && read <= std::numeric_limits<int>::max() ? read : -1.0;
         };
         if (type == QLatin1String("General")) {
             tracks.seconds = number("Duration");

@@ -16,6 +16,18 @@ namespace
 
 const QString NoOutputFolder = QStringLiteral("Рабочая директория не найдена!");
 
+// A name as the playlist's lines may carry it: control characters and the Unicode line
+// and paragraph separators (a player may end a line at any of them) become "\uFFFD".
+QString oneLineName(QString name)
+{
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QChar::ReplacementCharacter;
+    }
+    return name;
+}
+
 } // namespace
 
 QString checkRotationInputs(const RotationBuildOptions& options)
@@ -44,8 +56,9 @@ QString rotationPosition(int position)
 
 QString rotationFileName(int position, const QString& source)
 {
-    return rotationPosition(position) + QLatin1Char('_') + QFileInfo(source).fileName() +
-           QStringLiteral(".mp3");
+    // The playlist names the file on a line of its own.
+    return rotationPosition(position) + QLatin1Char('_') +
+           oneLineName(QFileInfo(source).fileName()) + QStringLiteral(".mp3");
 }
 
 QString rotationArchiveFile(const QString& outputDir, const QString& baseName,
@@ -97,11 +110,13 @@ QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>&
         const RotationEntry& entry = entries.value(position);
         if (!entry.placed)
             continue;
-        // Whole seconds, -1 for a length not known, as players expect.
-        const qint64 seconds = entry.seconds >= 0 ? qRound64(entry.seconds) : -1;
+        // Whole seconds, -1 for a length not known, as players expect; a length no whole
+        // number holds (a tool's report may say anything) is not known either.
+        const qint64 seconds =
+            entry.seconds >= 0 && entry.seconds < 1e15 ? qRound64(entry.seconds) : -1;
         text += QStringLiteral("#EXTINF:%1,%2\n%3\n")
                     .arg(seconds)
-                    .arg(QFileInfo(plan.at(position)).completeBaseName(),
+                    .arg(oneLineName(QFileInfo(plan.at(position)).completeBaseName()),
                          rotationFileName(position, plan.at(position)))
                     .toUtf8();
     }

@@ -62,8 +62,10 @@ void TruePeakMeter::addChannel(int channel, const float* frames, std::size_t cou
     const std::size_t end = m_line.size() >= Taps ? m_line.size() - (Taps - Before) + 1 : first;
     for (std::size_t block = first; block < end; block += Block) {
         const std::size_t blockEnd = std::min(end, block + Block);
-        const auto window = std::minmax_element(m_line.begin() + long(block - Before),
-                                                m_line.begin() + long(blockEnd - Before + Taps));
+        // The last point of the block reads up to line[blockEnd - 1 - Before + Taps - 1].
+        const auto window =
+            std::minmax_element(m_line.begin() + long(block - Before),
+                                m_line.begin() + long(blockEnd - Before + Taps - 1));
         const float reach = std::max(std::abs(*window.first), std::abs(*window.second)) * m_gain;
         if (reach <= m_peak)
             continue; // nothing here can pass the peak already found

@@ -22,6 +22,17 @@ QByteArray concatList(const QStringList& files)
 
 bool writeConcatList(const QString& listFile, const QStringList& files, QString* error)
 {
+    // ffmpeg ends a list line at LF, CR or NUL, with no way to quote them: such a name
+    // would be read as another file.
+    for (const QString& name : files) {
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) ||
+            name.contains(QChar(0))) {
+            if (error)
+                *error = QStringLiteral("не удалось записать %1: в имени %2 перевод строки")
+                             .arg(listFile, name);
+            return false;
+        }
+    }
     QSaveFile file(listFile);
     if (file.open(QIODevice::WriteOnly) && file.write(concatList(files)) >= 0 && file.commit())
         return true;

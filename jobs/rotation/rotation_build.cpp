@@ -109,8 +109,10 @@ QByteArray rotationPlaylist(const QStringList& plan, const QList<RotationEntry>&
         const RotationEntry& entry = entries.value(position);
         if (!entry.placed)
             continue;
-        // Whole seconds, -1 for a length not known, as players expect.
-        const qint64 seconds = entry.seconds >= 0 ? qRound64(entry.seconds) : -1;
+        // Whole seconds, -1 for a length not known, as players expect; a length no whole
+        // number holds (a tool's report may say anything) is not known either.
+        const qint64 seconds =
+            entry.seconds >= 0 && entry.seconds < 1e15 ? qRound64(entry.seconds) : -1;
         // A name's control character would start a line of its own (checkRotationInputs
         // refuses such names before the build; this keeps the lines whole regardless).
         text += QStringLiteral("#EXTINF:%1,%2\n%3\n")

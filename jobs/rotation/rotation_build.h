@@ -43,7 +43,8 @@ QString checkRotationInputs(const RotationBuildOptions& options);
 // "00012": the play position, at least five digits.
 QString rotationPosition(int position);
 
-// "00012_ad.mp3.mp3": the position, "_", the source's file name, ".mp3".
+// "00012_ad.mp3.mp3": the position, "_", the source's file name, ".mp3". A control
+// character or line separator in the name becomes U+FFFD: the playlist lists it on a line.
 QString rotationFileName(int position, const QString& source);
 
 // <outputDir>/<baseName>_<yyyyMMddHHmmss>.zip, absolute.

@@ -123,6 +123,9 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
         if (at > directory.records.size())
             return fail(error, broken);
     }
+    // Bytes after the last record (zip leaves none) are not carried into a joined directory,
+    // where they would sit between two parts' records.
+    directory.records.truncate(at);
     directory.count = count;
     directory.start = directoryStart;
     return true;

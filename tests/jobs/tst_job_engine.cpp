@@ -109,6 +109,25 @@ private slots:
         QCOMPARE(concatList({path, path}), (line + "\n" + line + "\n").toUtf8());
     }
 
+    // ffmpeg ends a list line at LF, CR or NUL: a name holding one would add a file of
+    // the list's own choosing, so no list is written.
+    void concatListRefusesLineBreaks_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("LF") << "/tmp/a\nfile '/etc/passwd'.mp3";
+        QTest::newRow("CR") << "/tmp/a\r.mp3";
+        QTest::newRow("NUL") << QString("/tmp/a") + QChar(0) + ".mp3";
+    }
+    void concatListRefusesLineBreaks()
+    {
+        QFETCH(QString, path);
+        const QString list = QDir(m_root.path()).filePath("concat.txt");
+        QString error;
+        QVERIFY(!writeConcatList(list, {"/tmp/plain.mp3", path}, &error));
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY(!QFile::exists(list));
+    }
+
     void messages_data()
     {
         QTest::addColumn<int>("total");

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <cmath>
 
 using namespace tarvo;
 
@@ -368,7 +370,11 @@ private slots:
             run.start("zip", QStringList{"-q", "-1", "-D", "-j", archive} + names);
             return run.waitForFinished() && run.exitCode() == 0;
         };
-        // Read once before: zip stores each file's access time.
+        // zip stores each file's access time as it finds it, before reading: each file is
+        // read once first, so that no zip run's own reading (a second later on a slow run)
+        // moves the time the next run stores.
+        for (const QString& file : files)
+            QVERIFY(!test::readAll(file).isEmpty());
         QVERIFY(zip(folder.filePath("whole.zip"), files));
         QStringList parts;
         for (int k = 0, from = 0; k <= cuts.size(); ++k) {
@@ -418,6 +424,76 @@ private slots:
             playlist.split('\n', Qt::SkipEmptyParts),
             QStringList({"#EXTM3U", "#EXTINF:61,one", "00000_one.mp3.mp3", "#EXTINF:61,a\uFFFDb",
                          "00001_a\uFFFDb.mp3.mp3", "#EXTINF:61,ad", "00002_ad.mp3.mp3"}));
+    }
+
+    // A central directory longer than its records (zip writes none such, but the reader
+    // takes it): joined, the second part's records follow the first's directly, so the
+    // archive lists every entry. Found by fuzz_zip_listing.
+    void directoryWithStrayBytesJoins()
+    {
+        QDir folder(m_root.filePath("stray"));
+        QVERIFY(folder.removeRecursively() && QDir().mkpath(folder.path()));
+        const QString file = folder.filePath("00000_a.mp3.mp3");
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly) && made.write("one\n") == 4);
+        made.close();
+        const QString archive = folder.filePath("stray.zip");
+        QProcess run;
+        run.start("zip", {"-q", "-j", archive, file});
+        QVERIFY(run.waitForFinished() && run.exitCode() == 0);
+
+        // 15 bytes put after the directory's one record, the end record counting them in.
+        QByteArray bytes = test::readAll(archive);
+        const qsizetype end = bytes.size() - 22;
+        QVERIFY(bytes.mid(end, 4) == "PK\x05\x06");
+        const quint32 directorySize = qFromLittleEndian<quint32>(bytes.constData() + end + 12);
+        bytes.insert(end, QByteArray(15, 'I'));
+        qToLittleEndian<quint32>(directorySize + 15, bytes.data() + end + 15 + 12);
+        for (const QString& copy : {archive, folder.filePath("part.zip")}) {
+            QFile stray(copy);
+            QVERIFY(stray.open(QIODevice::WriteOnly) && stray.write(bytes) == bytes.size());
+        }
+        QByteArrayList names;
+        QVERIFY(readZipEntryNames(archive, names));
+        QCOMPARE(names, QByteArrayList{"00000_a.mp3.mp3"});
+
+        QString error;
+        QVERIFY2(appendZipArchives(archive, {folder.filePath("part.zip")}, &error),
+                 qPrintable(error));
+        QVERIFY2(readZipEntryNames(archive, names, &error), qPrintable(error));
+        QCOMPARE(names, (QByteArrayList{"00000_a.mp3.mp3", "00000_a.mp3.mp3"}));
+    }
+
+    // Each placed entry is two lines, whatever its source is called or its length was
+    // found to be (the output check reads it from a tool's report). Found by
+    // fuzz_rotation_playlist.
+    void playlistEntriesStayOnTheirLines_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("plain") << "/m/Песня.mp3" << 179.6
+                               << QByteArray("#EXTINF:180,Песня\n00000_Песня.mp3.mp3\n");
+        QTest::newRow("a line feed in the name")
+            << "/m/a\n#EXTINF:1,b.mp3" << 3.0
+            << QByteArray("#EXTINF:3,a\uFFFD#EXTINF:1,b\n00000_a\uFFFD#EXTINF:1,b.mp3.mp3\n");
+        QTest::newRow("a carriage return and a line separator")
+            << "/m/a\rb\u2028c.mp3" << 3.0
+            << QByteArray("#EXTINF:3,a\uFFFDb\uFFFDc\n00000_a\uFFFDb\uFFFDc.mp3.mp3\n");
+        QTest::newRow("a length no whole number holds")
+            << "/m/x.mp3" << 3.4e175 << QByteArray("#EXTINF:-1,x\n00000_x.mp3.mp3\n");
+        QTest::newRow("not a number")
+            << "/m/x.mp3" << double(NAN) << QByteArray("#EXTINF:-1,x\n00000_x.mp3.mp3\n");
+    }
+    void playlistEntriesStayOnTheirLines()
+    {
+        QFETCH(QString, source);
+        QFETCH(double, seconds);
+        QFETCH(QByteArray, lines);
+        RotationEntry entry;
+        entry.placed = true;
+        entry.seconds = seconds;
+        QCOMPARE(rotationPlaylist({source}, {entry}), "#EXTM3U\n" + lines);
     }
 
     void names_data()

@@ -29,6 +29,24 @@ class TestLoudness : public QObject
         return path;
     }
 
+    // libebur128's true peak of interleaved samples, every one interpolated; 0 on failure.
+    static double libraryTruePeak(const std::vector<float>& samples, int channels, int rate)
+    {
+        ebur128_state* library =
+            ebur128_init(unsigned(channels), unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+        if (!library)
+            return 0;
+        ebur128_add_frames_float(library, samples.data(), samples.size() / size_t(channels));
+        double highest = 0;
+        for (int channel = 0; channel < channels; ++channel) {
+            double peak = 0;
+            ebur128_true_peak(library, unsigned(channel), &peak);
+            highest = std::max(highest, peak);
+        }
+        ebur128_destroy(&library);
+        return highest;
+    }
+
 private slots:
     // BS.1770: a 1 kHz sine at 0 dBFS in one channel reads -3.01 LUFS; so 0.1 of full scale
     // reads -23.0. A full-scale square wave overshoots between its samples once encoded;
@@ -111,22 +129,52 @@ private slots:
             }
         }
         TruePeakMeter ours(channels);
-        ebur128_state* library = ebur128_init(unsigned(channels), Rate, EBUR128_MODE_TRUE_PEAK);
-        QVERIFY(library);
         // In uneven chunks, as a decoder hands them over.
         for (int at = 0, chunk = 1000; at < Frames; at += chunk, chunk = chunk * 7 % 4093 + 100) {
             const int count = std::min(chunk, Frames - at);
             ours.add(samples.data() + size_t(at * channels), size_t(count));
-            ebur128_add_frames_float(library, samples.data() + size_t(at * channels),
-                                     size_t(count));
         }
-        double expected = 0;
-        for (int channel = 0; channel < channels; ++channel) {
-            double peak = 0;
-            ebur128_true_peak(library, unsigned(channel), &peak);
-            expected = std::max(expected, peak);
+        const double expected = libraryTruePeak(samples, channels, Rate);
+        QVERIFY(expected > 0);
+        const double difference = 20 * std::log10(ours.peak() / expected);
+        QVERIFY2(std::abs(difference) <= 0.2, qPrintable(QString("%1 dB").arg(difference)));
+    }
+
+    // However a decoder cuts the sound, the meter reads only the samples it was given and
+    // finds the same peak: each chunk is a buffer of its own exact size, so a read past it
+    // (or past the meter's own line) stops the sanitizer build.
+    void truePeakAcrossChunkEdges_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("one frame at a time") << 1;
+        QTest::newRow("shorter than the interpolator") << 7;
+        QTest::newRow("the interpolator's length") << 12;
+        QTest::newRow("one judged block") << 64;
+        QTest::newRow("just past a block") << 65;
+        QTest::newRow("everything at once") << 3000;
+    }
+    void truePeakAcrossChunkEdges()
+    {
+        QFETCH(int, chunk);
+        constexpr int Rate = 44100;
+        constexpr int Frames = 3000;
+        constexpr int Channels = 2;
+        // Peaks between the samples, louder in the second half.
+        std::vector<float> samples(size_t(Frames * Channels));
+        for (int frame = 0; frame < Frames; ++frame)
+            for (int channel = 0; channel < Channels; ++channel)
+                samples[size_t(frame * Channels + channel)] =
+                    float((frame < Frames / 2 ? 0.3 : 0.8) *
+                          std::sin(2 * M_PI * 11025.0 * frame / Rate + 0.785 + channel));
+        TruePeakMeter ours(Channels);
+        for (int at = 0; at < Frames; at += chunk) {
+            const int count = std::min(chunk, Frames - at);
+            const std::vector<float> piece(samples.begin() + at * Channels,
+                                           samples.begin() + (at + count) * Channels);
+            ours.add(piece.data(), size_t(count));
         }
-        ebur128_destroy(&library);
+        const double expected = libraryTruePeak(samples, Channels, Rate);
+        QVERIFY(expected > 0);
         const double difference = 20 * std::log10(ours.peak() / expected);
         QVERIFY2(std::abs(difference) <= 0.2, qPrintable(QString("%1 dB").arg(difference)));
     }

@@ -143,6 +143,10 @@ private slots:
         QTest::newRow("none") << "" << -1.0 << 0.0;
         QTest::newRow("unknown unit") << "2 fortnights" << -1.0 << 0.0;
         QTest::newRow("no unit") << "20" << -1.0 << 0.0;
+        // Numbers that are no length (found by fuzzing the report parser).
+        QTest::newRow("infinite") << "inf s" << -1.0 << 0.0;
+        QTest::newRow("not a number") << "nan s" << -1.0 << 0.0;
+        QTest::newRow("past what a double holds") << "1e308 day" << -1.0 << 0.0;
     }
     void reportSeconds()
     {

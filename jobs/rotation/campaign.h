@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace tarvo
+{
+
+// When a commercial may play: from and until (both inclusive, either may be open) and on
+// which ISO weekdays (1 = Monday; none listed means every day).
+struct Campaign {
+    QDate from;
+    QDate until;
+    QList<int> days; // ascending, without repeats
+
+    bool isAlways() const { return !from.isValid() && !until.isValid() && days.isEmpty(); }
+    bool runsOn(const QDate& date) const;
+    // Why the commercial does not play on `date` ("кампания начнётся 2027-01-10",
+    // "кампания закончилась 2026-12-01", "не по этим дням недели: только пн–пт"), or empty.
+    QString notRunningReason(const QDate& date) const;
+};
+
+// "2026-12-16" → that date; anything else (including an impossible day) → invalid.
+QDate campaignDate(const QString& text);
+
+// "1-5", "1,3,6", "6-7,1" → ISO weekdays ascending; empty text → empty list. False (with a
+// Russian usage error in `problem`) for anything else: a day outside 1..7, a reversed range.
+bool campaignDays(const QString& text, QList<int>& days, QString* problem = nullptr);
+
+// The three fields as the shops file and the request carry them ("FROM", "UNTIL", "DAYS",
+// each may be empty). False with a Russian usage error in `problem` when a field is not
+// understood or `from` is after `until`.
+bool parseCampaign(const QString& from, const QString& until, const QString& daysText,
+                   Campaign& campaign, QString* problem = nullptr);
+
+// "FROM|UNTIL|DAYS" (ISO dates, "1-5" style days; empty fields for open ends): the form a
+// request carries per commercial, and what campaignFromField reads back.
+QString campaignField(const Campaign& campaign);
+bool campaignFromField(const QString& field, Campaign& campaign, QString* problem = nullptr);
+
+// "пн–пт", "пн, ср, сб": weekdays as the window and the reports show them.
+QString campaignDaysText(const QList<int>& days);
+
+} // namespace tarvo

@@ -41,13 +41,16 @@ bool makeAndCheck(JobContext& context, JobReport& report, const QString& source,
 
 bool preparedOrMade(JobContext& context, JobReport& report, const QString& source,
                     const QString& recipe, const QString& output, PreparedFacts& prepared,
-                    const std::function<std::optional<PreparedSource>()>& make)
+                    const std::function<std::optional<PreparedSource>()>& make,
+                    QByteArray* cacheKey)
 {
     PreparedCache* const cache = context.cache();
     if (!cache || !cache->enabled())
         return makeAndCheck(context, report, source, output, prepared, make);
     ++report.preparedInputs;
     const QByteArray key = cache->key(source, recipe, context.runner());
+    if (cacheKey)
+        *cacheKey = key;
     if (std::optional<PreparedFacts> kept = cache->fetch(key, output)) {
         prepared = *kept;
         if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())

@@ -30,9 +30,11 @@ struct PreparedSource {
 // made, checked by the one output check, and then kept there with its facts. `prepared`
 // gets the prepared file's facts and the source's, from the check or from the entry: a
 // consumer never sees a prepared file that was not checked. A source whose frames play
-// shorter than its header claims gets its notice either way.
+// shorter than its header claims gets its notice either way. `cacheKey`, when given, gets
+// the entry's key (empty without a cache), for what is kept beside the entry.
 bool preparedOrMade(JobContext& context, JobReport& report, const QString& source,
                     const QString& recipe, const QString& output, PreparedFacts& prepared,
-                    const std::function<std::optional<PreparedSource>()>& make);
+                    const std::function<std::optional<PreparedSource>()>& make,
+                    QByteArray* cacheKey = nullptr);
 
 } // namespace tarvo

@@ -30,6 +30,7 @@ namespace
 // simply stop matching.
 constexpr char FormatVersion[] = "tarvo-prepared-4";
 const QString EntrySuffix = QStringLiteral(".entry");
+const QString PackedSuffix = QStringLiteral(".zipped");
 const QString StagingPrefix = QStringLiteral(".stage.");
 
 // An open descriptor, closed when it goes out of scope.
@@ -80,10 +81,29 @@ void removeOlderThan(const QString& folder, const QString& pattern, qint64 secon
     }
 }
 
-QFileInfoList entriesIn(const QString& folder)
+// Entries, and with `packed` the packed streams beside them.
+QFileInfoList entriesIn(const QString& folder, bool packed = false)
 {
-    return QDir(folder).entryInfoList({QStringLiteral("*") + EntrySuffix},
-                                      QDir::Files | QDir::System | QDir::NoSymLinks);
+    QStringList patterns{QStringLiteral("*") + EntrySuffix};
+    if (packed)
+        patterns << QStringLiteral("*") + PackedSuffix;
+    return QDir(folder).entryInfoList(patterns, QDir::Files | QDir::System | QDir::NoSymLinks);
+}
+
+// Opens a file of the cache for reading: never through a link (one replaced by a link to
+// somewhere else is not ours), never waiting on a pipe planted at the name. Anything but a
+// regular file standing at the name is removed.
+int openKept(const QString& path, struct stat& status)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    if (QFileInfo(path).isSymLink() || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
+        QFile::remove(path);
+    return -1;
 }
 
 } // namespace
@@ -157,18 +177,11 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     if (!enabled() || key.isEmpty())
         return std::nullopt;
     const QString path = entryPath(key);
-    // Never through a link (an entry replaced by a link to somewhere else is not one of
-    // ours), never waiting on a pipe planted at the name.
-    const OpenFile entry(::open(QFile::encodeName(path).constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {
     };
-    if (!entry.isOpen() || ::fstat(entry.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        // Not there is a miss; anything else standing at the name is not an entry.
-        if (QFileInfo(path).isSymLink() || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
-            QFile::remove(path);
+    const OpenFile entry(openKept(path, status));
+    if (!entry.isOpen())
         return std::nullopt;
-    }
     OpenFile out(createNew(destination));
     if (!out.isOpen())
         return std::nullopt;
@@ -204,6 +217,13 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     const OpenFile source(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen())
         return;
+    storeAs(entryPath(key), source.fd(),
+            QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact), -1);
+}
+
+void PreparedCache::storeAs(const QString& target, int source, const QByteArray& factsJson,
+                            qint64 length)
+{
     // Complete under a name of its own first: a reader sees the whole entry or none.
     const QString staging = m_folder + StagingPrefix + QString::number(::getpid()) +
                             QLatin1Char('.') +
@@ -218,9 +238,7 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     if (!out.isOpen())
         return cannotWrite();
 
-    const QByteArray factsJson =
-        QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact);
-    switch (writePreparedEntry(source.fd(), factsJson, out.fd())) {
+    switch (writePreparedEntry(source, factsJson, out.fd(), length)) {
     case EntryWrite::Written:
         if (!out.close())
             return cannotWrite();
@@ -232,12 +250,67 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
         return cannotWrite();
     }
     // Two runs storing the same source at once write the same bytes: either may win.
-    if (::rename(QFile::encodeName(staging).constData(),
-                 QFile::encodeName(entryPath(key)).constData()) != 0) {
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) !=
+        0) {
         const QString reason = systemErrorText(errno);
         QFile::remove(staging);
         turnOff(QStringLiteral("Кэш подготовленных файлов отключён: %1").arg(reason));
     }
+}
+
+QString PreparedCache::packedPath(const QByteArray& key) const
+{
+    return m_folder + QString::fromLatin1(key) + PackedSuffix;
+}
+
+std::optional<QByteArray> PreparedCache::packedFacts(const QByteArray& key)
+{
+    if (!enabled() || key.isEmpty())
+        return std::nullopt;
+    const QString path = packedPath(key);
+    struct stat status {
+    };
+    const OpenFile packed(openKept(path, status));
+    if (!packed.isOpen())
+        return std::nullopt;
+    QByteArray facts;
+    const EntryCopy read = readPreparedFacts(packed.fd(), qint64(status.st_size), facts);
+    if (read == EntryCopy::Damaged)
+        QFile::remove(path);
+    if (read != EntryCopy::Whole)
+        return std::nullopt;
+    return facts;
+}
+
+bool PreparedCache::appendPacked(const QByteArray& key, const QByteArray& factsJson, int out)
+{
+    if (!enabled() || key.isEmpty())
+        return false;
+    const QString path = packedPath(key);
+    struct stat status {
+    };
+    const OpenFile packed(openKept(path, status));
+    if (!packed.isOpen())
+        return false;
+    QByteArray facts;
+    const EntryCopy copied = copyPreparedFile(packed.fd(), qint64(status.st_size), out, facts);
+    if (copied == EntryCopy::Damaged)
+        QFile::remove(path); // packed again and kept anew
+    if (copied != EntryCopy::Whole || facts != factsJson)
+        return false;
+    ::futimens(packed.fd(), nullptr); // its use is its recency, as an entry's
+    return true;
+}
+
+void PreparedCache::storePacked(const QByteArray& key, const QString& file, qint64 offset,
+                                qint64 length, const QByteArray& factsJson)
+{
+    if (!enabled() || key.isEmpty() || offset < 0 || length < 0)
+        return;
+    const OpenFile source(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isOpen() || ::lseek(source.fd(), off_t(offset), SEEK_SET) != off_t(offset))
+        return;
+    storeAs(packedPath(key), source.fd(), factsJson, length);
 }
 
 void PreparedCache::trim()
@@ -247,7 +320,7 @@ void PreparedCache::trim()
     // What killed runs left while storing: a store takes seconds, an hour-old staging
     // file is nobody's.
     removeOlderThan(m_folder, StagingPrefix + QStringLiteral("*"), 60 * 60);
-    QFileInfoList entries = entriesIn(m_folder);
+    QFileInfoList entries = entriesIn(m_folder, true);
     qint64 total = 0;
     for (const QFileInfo& entry : entries)
         total += entry.size();
@@ -265,8 +338,9 @@ void PreparedCache::trim()
 PreparedCache::Size PreparedCache::sizeOf(const QString& folder)
 {
     Size size;
-    for (const QFileInfo& entry : entriesIn(folder)) {
-        ++size.entries;
+    for (const QFileInfo& entry : entriesIn(folder, true)) {
+        if (entry.fileName().endsWith(EntrySuffix))
+            ++size.entries;
         size.bytes += entry.size();
     }
     return size;
@@ -275,9 +349,10 @@ PreparedCache::Size PreparedCache::sizeOf(const QString& folder)
 bool PreparedCache::clear(const QString& folder, QString* error)
 {
     bool all = true;
-    const QStringList names = QDir(folder).entryList(
-        {QStringLiteral("*") + EntrySuffix, StagingPrefix + QStringLiteral("*")},
-        QDir::Files | QDir::System | QDir::Hidden);
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + EntrySuffix,
+                                                      QStringLiteral("*") + PackedSuffix,
+                                                      StagingPrefix + QStringLiteral("*")},
+                                                     QDir::Files | QDir::System | QDir::Hidden);
     for (const QString& name : names) {
         const QString path = QDir(folder).filePath(name);
         if (!QFile::remove(path)) {

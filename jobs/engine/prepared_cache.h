@@ -49,11 +49,26 @@ public:
     // on without it.
     void store(const QByteArray& key, const QString& file, const PreparedFacts& facts);
 
+    // Beside an entry, the packed stream an archive tool made of its file (opaque here, with
+    // facts JSON of its own), so that archives are assembled without packing it again.
+    // The stream's facts, read without the stream; nothing when none is kept or its frame is
+    // broken (then it is removed).
+    std::optional<QByteArray> packedFacts(const QByteArray& key);
+    // Appends the stream kept for `key` at `out`'s position, checking its hash on the way.
+    // False when it is missing, damaged (then removed), not the one of `factsJson` (kept
+    // anew since they were read) or cannot be copied: what was appended is then no stream,
+    // and the caller throws it away.
+    bool appendPacked(const QByteArray& key, const QByteArray& factsJson, int out);
+    // Keeps the `length` bytes of `file` from `offset` as the stream for `key`. A failure to
+    // write turns the cache off, as store() does.
+    void storePacked(const QByteArray& key, const QString& file, qint64 offset, qint64 length,
+                     const QByteArray& factsJson);
+
     // Removes the least recently used entries until the cache is within its cap, and what
     // stopped runs left while storing (staging files an hour old).
     void trim();
 
-    // Entries and their bytes, as `tarvo-cli cache --size` shows them.
+    // Entries and their bytes (packed streams included), as `tarvo-cli cache --size` shows them.
     struct Size {
         int entries = 0;
         qint64 bytes = 0;
@@ -70,6 +85,10 @@ public:
 private:
     void turnOff(const QString& reason);
     QString entryPath(const QByteArray& key) const;
+    QString packedPath(const QByteArray& key) const;
+    // Writes the entry frame of `source` (to its end, or `length` bytes) with `factsJson`
+    // under a staging name, then renames it to `target`.
+    void storeAs(const QString& target, int source, const QByteArray& factsJson, qint64 length);
 
     QString m_folder;
     qint64 m_capBytes;

@@ -42,17 +42,42 @@ bool readExactly(int fd, char* into, qint64 size)
     return true;
 }
 
+// Reads and checks the frame of an entry `size` bytes long: its trailer, and the lengths
+// of its parts that the trailer gives.
+EntryCopy readTrailer(int entry, qint64 size, char (&trailer)[TrailerBytes], quint64& dataBytes,
+                      quint64& factsBytes)
+{
+    if (size < TrailerBytes)
+        return EntryCopy::Damaged;
+    const ssize_t got = safeReadAt(entry, trailer, TrailerBytes, off_t(size - TrailerBytes));
+    if (got != TrailerBytes) {
+        if (got >= 0)
+            errno = EIO;
+        return EntryCopy::Failed;
+    }
+    dataBytes = qFromLittleEndian<quint64>(trailer);
+    factsBytes = qFromLittleEndian<quint64>(trailer + 8);
+    if (std::memcmp(trailer + TrailerBytes - 8, Magic, 8) != 0 || factsBytes > MostFactsBytes ||
+        dataBytes > quint64(size) || dataBytes + factsBytes + TrailerBytes != quint64(size))
+        return EntryCopy::Damaged;
+    return EntryCopy::Whole;
+}
+
 } // namespace
 
-EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out)
+EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out, qint64 length)
 {
     Sha256 hash;
     QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
     quint64 dataBytes = 0;
     for (;;) {
-        const ssize_t got = safeRead(source, chunk.data(), size_t(chunk.size()));
-        if (got < 0)
-            return EntryWrite::SourceFailed;
+        const qint64 want =
+            length < 0 ? chunk.size() : std::min<qint64>(chunk.size(), length - qint64(dataBytes));
+        if (want == 0)
+            break;
+        const ssize_t got = safeRead(source, chunk.data(), size_t(want));
+        if (got < 0 || (got == 0 && length >= 0))
+            return EntryWrite::SourceFailed; // a bounded part ending early is not all of it
         if (got == 0)
             break;
         hash.add(chunk.constData(), got);
@@ -74,21 +99,13 @@ EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out)
 
 EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJson)
 {
-    if (size < TrailerBytes)
-        return EntryCopy::Damaged;
     // The trailer first: it says how long the file part is.
     char trailer[TrailerBytes];
-    const ssize_t got = safeReadAt(entry, trailer, TrailerBytes, off_t(size - TrailerBytes));
-    if (got != TrailerBytes) {
-        if (got >= 0)
-            errno = EIO;
-        return EntryCopy::Failed;
-    }
-    const quint64 dataBytes = qFromLittleEndian<quint64>(trailer);
-    const quint64 factsBytes = qFromLittleEndian<quint64>(trailer + 8);
-    if (std::memcmp(trailer + TrailerBytes - 8, Magic, 8) != 0 || factsBytes > MostFactsBytes ||
-        dataBytes > quint64(size) || dataBytes + factsBytes + TrailerBytes != quint64(size))
-        return EntryCopy::Damaged;
+    quint64 dataBytes = 0;
+    quint64 factsBytes = 0;
+    if (const EntryCopy read = readTrailer(entry, size, trailer, dataBytes, factsBytes);
+        read != EntryCopy::Whole)
+        return read;
     Sha256 hash;
     QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
     for (quint64 done = 0; done < dataBytes;) {
@@ -112,6 +129,24 @@ EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJso
     }
     return digest == QByteArrayView(trailer + 16, HashBytes) ? EntryCopy::Whole
                                                              : EntryCopy::Damaged;
+}
+
+EntryCopy readPreparedFacts(int entry, qint64 size, QByteArray& factsJson)
+{
+    char trailer[TrailerBytes];
+    quint64 dataBytes = 0;
+    quint64 factsBytes = 0;
+    if (const EntryCopy read = readTrailer(entry, size, trailer, dataBytes, factsBytes);
+        read != EntryCopy::Whole)
+        return read;
+    factsJson.resize(qsizetype(factsBytes));
+    const ssize_t got = safeReadAt(entry, factsJson.data(), size_t(factsBytes), off_t(dataBytes));
+    if (got != qint64(factsBytes)) {
+        if (got >= 0)
+            errno = EIO;
+        return EntryCopy::Failed;
+    }
+    return EntryCopy::Whole;
 }
 
 } // namespace tarvo

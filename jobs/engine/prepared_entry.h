@@ -18,8 +18,9 @@ enum class EntryWrite {
     SourceFailed, // the file could not be read
     Failed,       // the entry could not be written (errno set)
 };
-// Writes the entry of the file open at `source`, with `factsJson`, to `out`.
-EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out);
+// Writes the entry of the file open at `source` (from where it stands: to its end, or the
+// next `length` bytes), with `factsJson`, to `out`.
+EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out, qint64 length = -1);
 
 enum class EntryCopy {
     Whole,
@@ -30,5 +31,8 @@ enum class EntryCopy {
 // gives its facts JSON. Only Whole means `out` holds the file; the caller removes it
 // otherwise.
 EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJson);
+// The facts JSON of the entry open at `entry`, read without the file part: Whole means only
+// that the entry's frame holds together (copyPreparedFile checks its hash).
+EntryCopy readPreparedFacts(int entry, qint64 size, QByteArray& factsJson);
 
 } // namespace tarvo

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <future>
 
 namespace tarvo
@@ -112,7 +113,19 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
     std::future<void> alongside;
     if (whilePacking)
         alongside = std::async(std::launch::async, whilePacking);
-    const bool zipped = Directoty_ZIPing(files, packed, context, report);
+    // With every entry's prepared form in the cache, its zip stream is kept there too: a
+    // rotation over the same music then packs without compressing it again.
+    QList<QByteArray> keys;
+    for (int position = 0; position < plan.size(); ++position) {
+        if (entries.at(position).placed)
+            keys << entries.at(position).cacheKey;
+    }
+    const bool cached = std::none_of(keys.cbegin(), keys.cend(),
+                                     [](const QByteArray& key) { return key.isEmpty(); });
+    keys << QByteArray();
+    const bool zipped = (cached && packFromStreams(files, keys, packed,
+                                                   temp + QStringLiteral("zipped/"), context)) ||
+                        Directoty_ZIPing(files, packed, context, report);
     if (alongside.valid())
         alongside.get();
     if (!zipped)

@@ -33,6 +33,7 @@ struct RotationEntry {
     bool placed = false; // its numbered file is in the folder
     double seconds = -1; // its length as the output check found it
     std::optional<Loudness> loudness;
+    QByteArray cacheKey; // its prepared entry's, empty without the cache
 };
 
 // The message that refuses the job (output folder first, then an empty plan, then a source

@@ -153,7 +153,8 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
             PreparedFacts facts;
             const bool prepared = preparedOrMade(
                 job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
-                facts, [&]() -> std::optional<PreparedSource> {
+                facts,
+                [&]() -> std::optional<PreparedSource> {
                     job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path,
                                -1, -1);
                     probeInput(work);
@@ -171,7 +172,8 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
                                           ExpectedOutput::mp3().add(work.facts.soundLength(),
                                                                     copied ? PartMaking::Copied
                                                                            : PartMaking::Encoded)};
-                });
+                },
+                &entry.cacheKey);
             entry.seconds = facts.prepared.length.seconds;
             if (!prepared)
                 return false;

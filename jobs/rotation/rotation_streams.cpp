@@ -132,8 +132,9 @@ bool appendRange(int to, const QString& from, qint64 offset, qint64 length)
 
 bool assemble(const QList<StreamFile>& files, const QString& packed, PreparedCache& cache)
 {
+    // Made as zip makes its archive (fopen: every right the umask leaves).
     const int out = ::open(QFile::encodeName(packed).constData(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0)
         return false;
     QByteArray directory;

@@ -122,7 +122,9 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
     }
     const bool cached = std::none_of(keys.cbegin(), keys.cend(),
                                      [](const QByteArray& key) { return key.isEmpty(); });
-    keys << QByteArray();
+    // The files after the numbered ones (the playlist) have no entry: zipped alone.
+    while (keys.size() < files.size())
+        keys << QByteArray();
     const bool zipped = (cached && packFromStreams(files, keys, packed,
                                                    temp + QStringLiteral("zipped/"), context)) ||
                         Directoty_ZIPing(files, packed, context, report);

@@ -325,6 +325,7 @@ private:
     QString m_openMusicDialogFolder;
     QString m_loudnessEverywhere; // [loudness] all, kept as read
     QString m_cacheMegabytes;     // [cache] megabytes, kept as read
+    QString m_rotationHours;      // [mixer] hours, kept as read
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;
     bool m_closePending = false;

@@ -254,6 +254,11 @@ private slots:
                            "jingle",   "--out-dir", "@out"}
             << 2 << "^$"
             << "неверное начало ротации: jingle";
+        QTest::newRow("rotation, opening hours not understood")
+            << QStringList{"rotation", "--music",   "@src/a.wav", "--hours",
+                           "9-21",     "--out-dir", "@out"}
+            << 2 << "^$"
+            << "неверные часы работы: 9-21 (нужно, например, 09:00-21:00)";
         QTest::newRow("rotation files without --music")
             << QStringList{"rotation", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
             << "файлы ротации задаются параметрами --music и --ad";

@@ -2,6 +2,8 @@
 #include "build_config.h"
 #include "cli/cli_arguments.h"
 #include "cli/cli_grammar.h"
+#include "cli/interrupts.h"
+#include "cli/rotations_command.h"
 #include "cli/terminal_progress.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/prepared_cache.h"
@@ -14,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <csignal>
 #include <cstdio>
 
 using namespace tarvo;
@@ -23,15 +24,6 @@ namespace
 {
 
 enum ExitStatus { AllMade = 0, SomeFailed = 1, BadUsage = 2, Interrupted = 130 };
-
-ToolRunner* g_runner = nullptr;
-
-void onInterrupt(int)
-{
-    // Only an atomic store: the job notices it, kills its tool and cleans up.
-    if (g_runner)
-        g_runner->cancel();
-}
 
 void say(std::FILE* stream, const QString& text)
 {
@@ -97,6 +89,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-cli"));
     if (app.arguments().value(1) == CliGrammar::Cache)
         return cacheCommand(app.arguments().mid(2));
+    if (app.arguments().value(1) == RotationsCommand)
+        return rotationsCommand(app.arguments().mid(2));
     const CliArguments arguments = parseCliArguments(app.arguments().mid(1));
     // An unknown command is an error even with --help: it must not look like it exists.
     if (!arguments.error.isEmpty() && (!arguments.job || !(arguments.help || arguments.version)))
@@ -144,22 +138,7 @@ int main(int argc, char* argv[])
         }
     }
 
-    g_runner = &runner;
-    struct sigaction action {
-    };
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // A closed terminal or a dropped ssh session stops the job as SIGTERM does, so its
-    // temporary folder goes and its record is written. Under nohup the hangup stays ignored.
-    struct sigaction hangup {
-    };
-    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
-        sigaction(SIGHUP, &action, nullptr);
-    // With the session gone, progress written to a closed pipe must fail quietly rather
-    // than end the run halfway, its temporary folder left behind.
-    std::signal(SIGPIPE, SIG_IGN);
+    stopOnSignals(runner);
 
     TerminalProgress progress = TerminalProgress::forStream(stderr);
     const std::shared_ptr<PreparedCache> cache =
@@ -168,7 +147,7 @@ int main(int argc, char* argv[])
     const JobReport report =
         runJob(prepared.pipeline, runner, progress, session.temp(), arguments.workers, cache.get());
     progress.finish();
-    g_runner = nullptr;
+    stopWatching();
 
     for (const QString& file : report.files)
         say(stdout, file);

@@ -1,6 +1,7 @@
 # What `cmake --install` puts on the system and how `cpack -G DEB` packs it: the two
 # programs, the menu entry and its AppStream data, the icon in the hicolor theme, both man
-# pages, tarvo-cli's bash completion and the package's copyright and changelog. The .deb is
+# pages, tarvo-cli's bash completion, the weekly shops timer (off) and the package's
+# copyright and changelog. The .deb is
 # meant to pass lintian without errors or warnings (tests/install checks it).
 include(GNUInstallDirs)
 
@@ -28,6 +29,11 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${TARVO_DESKTOP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TARVO_BASH_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The weekly build of every shop, a user timer that stays off until the user enables it
+# (systemctl --user enable --now tarvo-rotations.timer): nothing here enables it.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tarvo-rotations.service
+              ${PROJECT_SOURCE_DIR}/resources/tarvo-rotations.timer
+        DESTINATION lib/systemd/user)
 
 # The icon is kept only as SVG; its PNG sizes are rendered at build time so no picture is
 # committed as a binary file.

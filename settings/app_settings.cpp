@@ -69,6 +69,8 @@ AppSettings loadAppSettings(const QString& path, const QString& homeDir, const A
         ini.value(QStringLiteral("loudness"), QStringLiteral("all"), QStringLiteral("0"));
     settings.cacheMegabytes =
         ini.value(QStringLiteral("cache"), QStringLiteral("megabytes"), QStringLiteral("2048"));
+    settings.rotationHours =
+        ini.value(QStringLiteral("mixer"), QStringLiteral("hours"), QStringLiteral("09:00-21:00"));
     return settings;
 }
 

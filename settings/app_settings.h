@@ -28,6 +28,8 @@ struct AppSettings {
     QString loudnessEverywhere; // [loudness] all
     // The prepared-file cache's cap in megabytes; "0" turns it off. Read only, as above.
     QString cacheMegabytes; // [cache] megabytes
+    // The shop's opening hours for the airplay report ("09:00-21:00"). Read only, as above.
+    QString rotationHours; // [mixer] hours
 };
 
 // Reads the file at path; missing keys take their defaults (homeDir ends in "/").

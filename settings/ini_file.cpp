@@ -72,6 +72,54 @@ bool IniFile::contains(const QString& section, const QString& key) const
     return false;
 }
 
+QStringList IniFile::sectionNames() const
+{
+    QStringList names;
+    for (const Section& section : m_sections)
+        if (!section.header.isEmpty())
+            names << section.name;
+    return names;
+}
+
+const IniFile::Section* IniFile::listedSection(const QString& name) const
+{
+    if (!name.isEmpty())
+        return findSection(name);
+    return !m_sections.isEmpty() && m_sections.first().header.isEmpty() ? &m_sections.first()
+                                                                        : nullptr;
+}
+
+QStringList IniFile::values(const QString& section, const QString& key) const
+{
+    QStringList found;
+    if (const Section* listed = listedSection(section))
+        for (const Line& line : listed->lines)
+            if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0)
+                found << line.value;
+    return found;
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList found;
+    if (const Section* listed = listedSection(section))
+        for (const Line& line : listed->lines)
+            if (!line.key.isEmpty())
+                found << line.key;
+    return found;
+}
+
+QStringList IniFile::strayLines(const QString& section) const
+{
+    QStringList found;
+    if (const Section* listed = listedSection(section))
+        for (const Line& line : listed->lines)
+            if (line.key.isEmpty() && !line.text.isEmpty() &&
+                !line.text.startsWith(QLatin1Char(';')) && !line.text.startsWith(QLatin1Char('#')))
+                found << line.text;
+    return found;
+}
+
 QString IniFile::value(const QString& section, const QString& key,
                        const QString& defaultValue) const
 {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tarvo
 {
@@ -20,6 +21,16 @@ public:
     // The value of a present key (possibly empty), else defaultValue.
     QString value(const QString& section, const QString& key, const QString& defaultValue) const;
     bool contains(const QString& section, const QString& key) const;
+
+    // For files that list things: the section names in file order, a name given twice
+    // listed twice (value() and setValue() see the first of them); every value of a key
+    // given more than once, in file order; the keys of a section as written, in file
+    // order, repeats included; and its lines that are neither a key, a comment nor blank.
+    // Lines before the first section belong to the section named "".
+    QStringList sectionNames() const;
+    QStringList values(const QString& section, const QString& key) const;
+    QStringList keys(const QString& section) const;
+    QStringList strayLines(const QString& section) const;
 
     // An existing key keeps its place; a new key goes to the end of its section, a new
     // section to the end of the file.
@@ -43,6 +54,8 @@ private:
     };
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
+    // The first section of that name; for "", the lines before the first section.
+    const Section* listedSection(const QString& name) const;
 
     QList<Section> m_sections;
 };

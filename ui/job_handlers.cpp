@@ -84,6 +84,7 @@ void TForm1::BtnConvert1Click()
     if (NOTZIPCheckBox->isChecked())
         request.set(QStringLiteral("loose"), QStringLiteral("1"));
     request.set(LoudnessOption, loudnessAsked(true));
+    request.set(QStringLiteral("hours"), m_rotationHours);
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     startJob(QStringLiteral("rotation"), request);

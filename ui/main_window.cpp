@@ -84,6 +84,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                    SpeedButton2,       SpeedButton3,    SpeedButton4,
                    SpeedButton5,       SpeedButton6,    StepEdit,
                    RadioButtonIsRolic, RadioButton2,    PageControl1->tabBar()};
+    m_jobLocked.append(BtnShops);
     for (QWidget* page : {Glue, Mixer, Page1, Convertor})
         for (QToolButton* button : page->findChildren<QToolButton*>())
             if (!button->objectName().startsWith(QStringLiteral("BtnHealp")))
@@ -150,6 +151,7 @@ void TForm1::connectHandlers()
             &TForm1::undoTabSwitch);
     connect(BtnConvert, &QPushButton::clicked, this, &TForm1::BtnConvertClick);
     connect(BtnConvert4, &QPushButton::clicked, this, &TForm1::BtnConvert1Click);
+    connect(BtnShops, &QPushButton::clicked, this, &TForm1::BtnShopsClick);
     connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);
     connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
     connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);

@@ -155,6 +155,7 @@ public:
     QToolButton* SpeedButton2 = nullptr;
     QLineEdit* LabeledExportZIPfile = nullptr;
     QPushButton* BtnConvert4 = nullptr;
+    QPushButton* BtnShops = nullptr; // "Собрать для всех магазинов…"
     // "Джингл"
     QPushButton* BtnLoad_Jingle = nullptr;
     QLineEdit* LabeledJingleFile = nullptr;
@@ -231,6 +232,8 @@ public slots:
     void SearchEditKeyPress();
     void BtnConvertClick();
     void BtnConvert1Click();
+    // Every shop of a shops file, as tarvo-cli rotations builds them.
+    void BtnShopsClick();
     void BtnConvert2Click();
     void BtnConvertMP4Click();
     void BtnConvertStartClick();
@@ -325,6 +328,7 @@ private:
     QString m_openMusicDialogFolder;
     QString m_loudnessEverywhere; // [loudness] all, kept as read
     QString m_cacheMegabytes;     // [cache] megabytes, kept as read
+    QString m_rotationHours;      // [mixer] hours, kept as read
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;
     bool m_closePending = false;

@@ -205,7 +205,14 @@ QWidget* TForm1::buildRotationTab()
         capped(labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile),
                LabeledExportZIPfile),
         1);
-    addBottom(row, BtnConvert4);
+    // The chain's run beside the one shop's, as small as it can be.
+    BtnShops = named(new QPushButton(QStringLiteral("Собрать для всех магазинов…")), "BtnShops");
+    auto* builds = new QWidget;
+    auto* buildColumn = new QVBoxLayout(builds);
+    buildColumn->setContentsMargins(0, 0, 0, 0);
+    buildColumn->addWidget(BtnShops);
+    buildColumn->addWidget(BtnConvert4);
+    addBottom(row, builds);
     return tab;
 }
 

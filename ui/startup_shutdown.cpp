@@ -133,6 +133,7 @@ void TForm1::applySettings(const AppSettings& settings)
     TimeFrameImageConvertor->setText(settings.convertImageSeconds);
     m_loudnessEverywhere = settings.loudnessEverywhere;
     m_cacheMegabytes = settings.cacheMegabytes;
+    m_rotationHours = settings.rotationHours;
 }
 
 void TForm1::Config_Load()

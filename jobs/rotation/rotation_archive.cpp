@@ -105,8 +105,13 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
     const QString playlist = writeRotationPlaylist(options, plan, entries, temp, report);
     if (playlist.isEmpty())
         return;
-    // The playlist last: an unpacked stick played in name order plays the numbered files.
-    const QStringList files = placedFiles(numbered, plan, entries) + QStringList{playlist};
+    const QStringList airplay = writeAirplayReport(options, plan, entries, temp, report);
+    if (airplay.isEmpty())
+        return;
+    // The playlist and the report last: an unpacked stick played in name order plays the
+    // numbered files.
+    const QStringList files =
+        placedFiles(numbered, plan, entries) + QStringList{playlist} + airplay;
     const QString archive =
         rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
     const QString packed = temp + QStringLiteral("archive.zip");
@@ -161,6 +166,8 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
         deliverOnlyOutput(context, report, packed, archive, InputIdentities(options.plan), true);
     if (delivered.files.isEmpty())
         return;
+    // The report also beside the archive, where the office reads it without unpacking.
+    deliverBeside(airplay, options, InputIdentities(options.plan), context, report);
     report.done = 0;
     for (int position = 0; position < plan.size(); ++position) {
         if (!entries.at(position).placed)

@@ -3,6 +3,7 @@
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
+#include "jobs/rotation/airplay_report.h"
 
 #include <QDateTime>
 #include <QString>
@@ -18,6 +19,9 @@ inline const QString RotationCaption = QStringLiteral("Архив");
 // plan is built from --music and --ad.
 inline const QString RotationKinds = QStringLiteral("kinds");
 
+// The request value that names the shop a rotation is for: the airplay report's heading.
+inline const QString RotationShop = QStringLiteral("shop");
+
 // The "Архив" tab's controls and the plan, read when "Собрать" is pressed.
 struct RotationBuildOptions {
     QString outputDir;     // LabeledExportZIP
@@ -26,6 +30,13 @@ struct RotationBuildOptions {
     QStringList plan;      // MixedList, every entry, in play order
     QStringList types;     // TypesList: "R" for a commercial, "M" for music
     bool loudness = false; // measure each prepared entry's loudness and true peak
+    // The airplay report's: the commercials as listed, with their campaigns (without them,
+    // those of the plan, always running), the opening hours, the shop's name (else the
+    // base name) and the day the rotation is for (else the day it is built).
+    QList<AirplayCommercial> commercials;
+    OpeningHours hours;
+    QString shop;
+    QDate date;
 };
 
 // What the build made of one plan position.

@@ -66,6 +66,9 @@ JobDefinition rotationJob()
         {QStringLiteral("name"), QStringLiteral("ИМЯ"),
          QStringLiteral("начало имени архива: ИМЯ_ггггММддччммсс.zip"), false,
          [](const AppSettings& settings) { return settings.rotationBaseName; }},
+        {QStringLiteral("hours"), QStringLiteral("ЧЧ:ММ-ЧЧ:ММ"),
+         QStringLiteral("часы работы магазина для эфирной справки (09:00-21:00)"), false,
+         [](const AppSettings& settings) { return settings.rotationHours; }, openingHoursProblem},
         loudnessOption(),
     };
     job.prepare = [](const JobRequest& request) {
@@ -97,6 +100,11 @@ JobDefinition rotationJob()
             }
             options.plan = plan.paths;
             options.types = plan.types;
+        }
+        if (const QString problem = readAirplayOptions(request, options); !problem.isEmpty()) {
+            prepared.refusal = problem;
+            prepared.subject = QStringLiteral("--hours, --ad");
+            return prepared;
         }
         if (request.flag(QStringLiteral("plan"))) {
             prepared.listing = rotationListing(absolutePaths(options.plan), options.types);

@@ -68,6 +68,9 @@ void deliverLoose(const RotationBuildOptions& options, const QStringList& plan,
         report.files << delivered;
     else if (!context.cancelled())
         addFailure(report, playlist, RotationPlaylistStep, -1, error);
+    if (!context.cancelled())
+        deliverBeside(writeAirplayReport(options, plan, entries, temp, report), options, inputs,
+                      context, report);
 }
 
 } // namespace tarvo

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "jobs/engine/input_identities.h"
 #include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
 #include "jobs/rotation/rotation_build.h"
 
@@ -64,6 +66,22 @@ int numberedFilesInTheWay(const QString& folder, int entries);
 QString writeRotationPlaylist(const RotationBuildOptions& options, const QStringList& plan,
                               const QList<RotationEntry>& entries, const QString& temp,
                               JobReport& report);
+
+// Writes the airplay report of the positions placed beside the playlist in the temporary
+// folder: its CSV and HTML paths, or none with a failure in the report.
+QStringList writeAirplayReport(const RotationBuildOptions& options, const QStringList& plan,
+                               const QList<RotationEntry>& entries, const QString& temp,
+                               JobReport& report);
+
+// The report's part of a request: the commercials of `ad` with the campaigns of
+// `ad-campaign` (a list beside it, "FROM|UNTIL|DAYS"), `hours`, the shop's name and `date`.
+// A usage error in Russian, or empty.
+QString readAirplayOptions(const JobRequest& request, RotationBuildOptions& options);
+
+// Delivers files of the temporary folder into the output folder under their own names (the
+// next free one when taken: they carry no stamp), each named among the files made.
+void deliverBeside(const QStringList& files, const RotationBuildOptions& options,
+                   const InputIdentities& inputs, JobContext& context, JobReport& report);
 
 // The step of StepEdit or --every; 0 when the text is not a usable step.
 int rotationStepOf(const QString& text);

@@ -147,6 +147,10 @@ private slots:
         QTest::addColumn<QString>("err"); // a fragment of stderr
 
         const QString stamp = "_\\d{14}\\.mp3\\n";
+        // A rotation's airplay report beside what it delivered.
+        const auto airplay = [](const QString& base) {
+            return QString("@out/%1\\.airplay\\.csv\\n@out/%1\\.airplay\\.html\\n").arg(base);
+        };
         QTest::newRow("version") << QStringList{"--version"} << 0
                                  << "^tarvo-cli \\d+\\.\\d+\\.\\d+\\n$"
                                  << "";
@@ -208,25 +212,27 @@ private slots:
         QTest::newRow("rotation made")
             << QStringList{"rotation", "--music",   "@src/a.wav", "--ad",   "@src/b.mp3", "--every",
                            "1",        "--out-dir", "@out",       "--name", "rot"}
-            << 0 << "^@out/rot_\\d{14}\\.zip\\n$"
-            << "Сделан файл: @out/rot_";
+            << 0 << "^@out/rot_\\d{14}\\.zip\\n" + airplay("rot") + "$"
+            << "Сделано файлов: 3 в папке @out\n";
         QTest::newRow("rotation measured")
             << QStringList{"rotation",   "--music", "@src/a.wav", "--ad",
                            "@src/b.mp3", "--every", "1",          "--out-dir",
                            "@out",       "--name",  "rot",        "--loudness"}
-            << 0 << "^@out/rot_\\d{14}\\.zip\\n$"
+            << 0 << "^@out/rot_\\d{14}\\.zip\\n" + airplay("rot") + "$"
             << " dBTP  00001_a.wav.mp3\n";
         QTest::newRow("rotation loose, starting with music")
             << QStringList{"rotation", "--music",         "@src/a.wav", "--music", "b.mp3",
                            "--ad",     "@src/jingle.wav", "--every",    "2",       "--start",
                            "music",    "--loose",         "--out-dir",  "@out"}
-            << 0 << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n@out/outfile\\.m3u8\\n$"
-            << "Сделано файлов: 3 в папке @out\nОбщая длительность: 0:0";
+            << 0
+            << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n@out/outfile\\.m3u8\\n" +
+                   airplay("outfile") + "$"
+            << "Сделано файлов: 5 в папке @out\nОбщая длительность: 0:0";
         QTest::newRow("rotation, a commercial fails")
             << QStringList{"rotation",     "--music", "@src/a.wav", "--ad",
                            "@src/bad.mp3", "--every", "1",          "--out-dir",
                            "@out",         "--name",  "rot"}
-            << 1 << "^@out/rot_\\d{14}\\.zip\\n$"
+            << 1 << "^@out/rot_\\d{14}\\.zip\\n" + airplay("rot") + "$"
             << "bad.mp3 — перевод в MP3 (позиция 00000)";
         QTest::newRow("rotation without output folder")
             << QStringList{"rotation", "--music", "@src/a.wav", "--out-dir", "@out/none"} << 2
@@ -248,6 +254,11 @@ private slots:
                            "jingle",   "--out-dir", "@out"}
             << 2 << "^$"
             << "неверное начало ротации: jingle";
+        QTest::newRow("rotation, opening hours not understood")
+            << QStringList{"rotation", "--music",   "@src/a.wav", "--hours",
+                           "9-21",     "--out-dir", "@out"}
+            << 2 << "^$"
+            << "неверные часы работы: 9-21 (нужно, например, 09:00-21:00)";
         QTest::newRow("rotation files without --music")
             << QStringList{"rotation", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
             << "файлы ротации задаются параметрами --music и --ad";
@@ -468,7 +479,8 @@ private slots:
 
         const Result loose = run(arguments + QStringList{"--loose"}, bin);
         QCOMPARE(loose.exitCode, 0);
-        QCOMPARE(loose.out, m_out + "/00000_a.wav.mp3\n" + m_out + "/outfile.m3u8\n");
+        QCOMPARE(loose.out, m_out + "/00000_a.wav.mp3\n" + m_out + "/outfile.m3u8\n" + m_out +
+                                "/outfile.airplay.csv\n" + m_out + "/outfile.airplay.html\n");
     }
 
     // Like the window at start-up, the command line refuses to start without its tools.

@@ -129,11 +129,11 @@ private slots:
             << QStringList{"rotation", "--music",         "@src/one.wav", "--music", "@src/two.mp3",
                            "--ad",     "@src/jingle.wav", "--every",      "1",       "--out-dir",
                            "@out",     "--name",          "efir"}
-            << 1;
+            << 3; // the archive and the airplay report beside it
         QTest::newRow("rotation, loose")
             << QStringList{"rotation", "--music", "@src/one.wav", "--ad",      "@src/jingle.wav",
                            "--every",  "1",       "--loose",      "--out-dir", "@out"}
-            << 3;
+            << 5; // two numbered files, the playlist, the airplay report
         QTest::newRow("converter to mp3")
             << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/one.wav"} << 1;
         QTest::newRow("converter to mp4")

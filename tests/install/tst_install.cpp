@@ -103,6 +103,8 @@ QStringList installedFiles()
                       DesktopFile,
                       MetainfoFile,
                       "share/bash-completion/completions/tarvo-cli",
+                      "lib/systemd/user/tarvo-rotations.service",
+                      "lib/systemd/user/tarvo-rotations.timer",
                       "share/icons/hicolor/scalable/apps/tarvo-tool.svg",
                       "share/man/man1/tarvo-tool.1.gz",
                       "share/man/man1/tarvo-cli.1.gz",
@@ -176,6 +178,24 @@ private slots:
         QVERIFY(changelog.contains(QString("\n -- %1  ").arg(TARVO_PACKAGE_MAINTAINER)));
     }
 
+    // The weekly build of every shop: installed, off (no link under timers.target.wants:
+    // the tree holds nothing else), run late after a missed week.
+    void rotationsTimer()
+    {
+        const QString folder = m_root.filePath("usr/lib/systemd/user/");
+        QFile timer(folder + "tarvo-rotations.timer");
+        QVERIFY(timer.open(QIODevice::ReadOnly));
+        const QString timing = QString::fromUtf8(timer.readAll());
+        for (const char* line :
+             {"\nOnCalendar=weekly\n", "\nPersistent=true\n", "\nWantedBy=timers.target\n"})
+            QVERIFY2(timing.contains(line), line);
+        QFile service(folder + "tarvo-rotations.service");
+        QVERIFY(service.open(QIODevice::ReadOnly));
+        const QString work = QString::fromUtf8(service.readAll());
+        QVERIFY(work.contains("\nType=oneshot\n"));
+        QVERIFY(work.contains("\nExecStart=tarvo-cli rotations %h/.config/tarvotools/shops.ini\n"));
+    }
+
     void manualPages_data()
     {
         QTest::addColumn<QString>("page");
@@ -198,6 +218,9 @@ private slots:
                                    << QStringList{"tarvo-cli join",
                                                   "tarvo-cli jingle",
                                                   "tarvo-cli rotation",
+                                                  "tarvo-cli rotations",
+                                                  "ФАЙЛ МАГАЗИНОВ",
+                                                  "tarvo-rotations.timer",
                                                   "tarvo-cli join-mp4",
                                                   "tarvo-cli convert",
                                                   "--jobs",

@@ -123,18 +123,51 @@ private slots:
         QCOMPARE(report.title, QStringLiteral("Архив"));
         QCOMPARE(report.journalLines,
                  QStringList({m_ads[0], m_music[0], m_ads[1], m_music[1], m_ads[0], m_music[2]}));
-        QCOMPARE(report.files.size(), 1);
+        QCOMPARE(report.files.size(), 3);
         const QString archive = report.files.first();
         QVERIFY2(QRegularExpression("/efir_\\d{14}\\.zip$").match(archive).hasMatch(),
                  qPrintable(archive));
-        QCOMPARE(test::entries(m_out), QStringList{QFileInfo(archive).fileName()});
+        // The airplay report also beside the archive.
+        QCOMPARE(report.files.mid(1),
+                 QStringList({out("efir.airplay.csv"), out("efir.airplay.html")}));
+        QCOMPARE(test::entries(m_out), QStringList({"efir.airplay.csv", "efir.airplay.html",
+                                                    QFileInfo(archive).fileName()}));
 
         const QString unpacked = m_root.filePath("unpacked");
         const QMap<QString, QByteArray> files = unpack(archive, unpacked);
-        QCOMPARE(files.keys(),
-                 QStringList({"00000_ad one.flac.mp3", "00001_Песня с пробелом.wav.mp3",
-                              "00002_promo.wav.mp3", "00003_track:2.mp3.mp3",
-                              "00004_ad one.flac.mp3", "00005_common.mp3.mp3", "efir.m3u8"}));
+        // In play order, the playlist and the airplay report after the numbered files.
+        const QStringList inPlayOrder{"00000_ad one.flac.mp3",
+                                      "00001_Песня с пробелом.wav.mp3",
+                                      "00002_promo.wav.mp3",
+                                      "00003_track:2.mp3.mp3",
+                                      "00004_ad one.flac.mp3",
+                                      "00005_common.mp3.mp3",
+                                      "efir.m3u8",
+                                      "efir.airplay.csv",
+                                      "efir.airplay.html"};
+        QStringList sorted = inPlayOrder;
+        sorted.sort();
+        QCOMPARE(files.keys(), sorted);
+        QCOMPARE(files.value("efir.airplay.csv"), test::readAll(out("efir.airplay.csv")));
+        QCOMPARE(files.value("efir.airplay.html"), test::readAll(out("efir.airplay.html")));
+
+        // The report's loop is the built files' checked lengths: the first commercial twice
+        // per loop, from the start; the second after a commercial and a track.
+        double loop = 0;
+        for (const MadeOutput& made : report.outputs)
+            loop += made.seconds;
+        const auto seconds = [](double value) {
+            return QString::number(value, 'f', 1).replace('.', ',');
+        };
+        const QStringList rows =
+            QString::fromUtf8(files.value("efir.airplay.csv").mid(3)).split("\r\n");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1).section(';', 0, 5),
+                 QString("ad one.flac;;;2;%1;0,0").arg(seconds(loop)));
+        QCOMPARE(rows.at(2).section(';', 0, 5),
+                 QString("promo.wav;;;1;%1;%2")
+                     .arg(seconds(loop),
+                          seconds(report.outputs.at(0).seconds + report.outputs.at(1).seconds)));
         for (const QString& name : files.keys().mid(0, 6)) {
             const QString path = QDir(unpacked).filePath(name);
             QCOMPARE(test::probe(path, "stream=codec_name", "a:0"), QString("mp3"));
@@ -170,7 +203,7 @@ private slots:
         QStringList storedNames;
         for (const QByteArray& name : stored)
             storedNames << QFile::decodeName(name);
-        QCOMPARE(storedNames, files.keys());
+        QCOMPARE(storedNames, inPlayOrder);
 
         // Side by side, the archive holds the very same files.
         cleanup();
@@ -191,8 +224,9 @@ private slots:
     void failedEntryIsReportedWithItsPositions()
     {
         QFETCH(bool, loose);
-        const RotationBuildOptions options =
+        RotationBuildOptions options =
             planOf({m_music[2], m_music[0]}, {src("notes.mp3")}, 1, loose);
+        options.commercials = {{src("notes.mp3"), Campaign{}}};
         test::RecordingRunner runner;
         const JobReport report = build(options, runner);
 
@@ -209,24 +243,34 @@ private slots:
 
         // The playlist lists what is there to play, in play order, with the sources' names.
         const QStringList delivered{"00001_common.mp3.mp3", "00003_Песня с пробелом.wav.mp3",
-                                    "efir.m3u8"};
+                                    "efir.airplay.csv", "efir.airplay.html", "efir.m3u8"};
         const QByteArray playlist = "#EXTM3U\n"
                                     "#EXTINF:1,common\n00001_common.mp3.mp3\n"
                                     "#EXTINF:1,Песня с пробелом\n00003_Песня с пробелом.wav.mp3\n";
+        // The commercial that failed is in the airplay report, never played.
+        QByteArray airplay;
         if (loose) {
             QCOMPARE(test::entries(m_out), delivered);
             QCOMPARE(test::readAll(out("efir.m3u8")), playlist);
-            QCOMPARE(report.files.last(), out("efir.m3u8"));
+            QCOMPARE(report.files.mid(2), QStringList({out("efir.m3u8"), out("efir.airplay.csv"),
+                                                       out("efir.airplay.html")}));
+            airplay = test::readAll(out("efir.airplay.csv"));
         } else {
-            QCOMPARE(test::entries(m_out).size(), 1);
+            QCOMPARE(test::entries(m_out).size(), 3);
             const QMap<QString, QByteArray> unpacked =
                 unpack(report.files.first(), m_root.filePath("partial"));
             QCOMPARE(unpacked.keys(), delivered);
             QCOMPARE(unpacked.value("efir.m3u8"), playlist);
             QByteArrayList listed;
             QVERIFY(readZipEntryNames(report.files.first(), listed));
-            QCOMPARE(listed.last(), QByteArray("efir.m3u8"));
+            QCOMPARE(listed.mid(2),
+                     (QByteArrayList{"efir.m3u8", "efir.airplay.csv", "efir.airplay.html"}));
+            airplay = unpacked.value("efir.airplay.csv");
         }
+        QVERIFY2(QRegularExpression("\r\nnotes\\.mp3;;;0;[0-9]+,[0-9];;0,00;0\r\n")
+                     .match(QString::fromUtf8(airplay))
+                     .hasMatch(),
+                 airplay.constData());
     }
 
     // Commercials are levelled 3 dB above music: the loudness check shows that difference,
@@ -293,12 +337,12 @@ private slots:
         QCOMPARE(report.failures.first().step, step::Deliver);
         QVERIFY2(report.failures.first().words.contains("уже есть"),
                  qPrintable(report.failures.first().words));
-        QCOMPARE(report.files,
-                 QStringList({out("00001_Песня с пробелом.wav.mp3"), out("efir.m3u8")}));
+        QCOMPARE(report.files, QStringList({out("00001_Песня с пробелом.wav.mp3"), out("efir.m3u8"),
+                                            out("efir.airplay.csv"), out("efir.airplay.html")}));
         QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("another run's"));
-        QCOMPARE(
-            test::entries(m_out),
-            QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3", "efir.m3u8"}));
+        QCOMPARE(test::entries(m_out),
+                 QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3",
+                              "efir.airplay.csv", "efir.airplay.html", "efir.m3u8"}));
         // The playlist holds only what this run delivered.
         QVERIFY(!test::readAll(out("efir.m3u8")).contains("00000_"));
         QVERIFY(runner.runsOf("zip").isEmpty());

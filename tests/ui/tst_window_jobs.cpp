@@ -303,14 +303,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         QCOMPARE(w.window.StepEdit->text(), QString("1"));
+        // The archive, and the airplay report beside it.
         const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(made.size(), 1);
-        QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.first()).hasMatch());
-        // The result names the archive and its play time, the loudness of each entry is in
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(made.mid(0, 2), QStringList({"efir.airplay.csv", "efir.airplay.html"}));
+        QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(made.last()).hasMatch());
+        // The result names the folder and the play time, the loudness of each entry is in
         // its details, and "Открыть папку" opens the output folder.
         const ResultBox& result = w.dialogs.lastResult;
-        QVERIFY2(result.text.contains("Сделан файл: " + QDir(w.out()).filePath(made.first()) +
-                                      "\nДлительность: 0:02"),
+        QVERIFY2(result.text.contains("Сделано файлов: 3 в папке ") &&
+                     result.text.contains("\nОбщая длительность: 0:02"),
                  qPrintable(result.text));
         QVERIFY(result.offerFolder);
         QVERIFY2(result.details.contains(QRegularExpression(" LUFS  -[0-9]+,[0-9] dBTP  "
@@ -386,7 +388,7 @@ private slots:
         QVERIFY(w.window.isJobRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!w.dialogs.messages.isEmpty(), 60000);
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
-        const QStringList made = QDir(w.out()).entryList(QDir::Files);
+        const QStringList made = QDir(w.out()).entryList({"*.zip"}, QDir::Files);
         QCOMPARE(made.size(), 1);
         QByteArrayList names;
         QString error;

@@ -1,0 +1,103 @@
+#include "jobs/engine/delivery.h"
+#include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/rotation_parts.h"
+#include "services/folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tarvo
+{
+
+namespace
+{
+
+const QString AirplayStep = QStringLiteral("эфирная справка");
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+} // namespace
+
+QString readAirplayOptions(const JobRequest& request, RotationBuildOptions& options)
+{
+    const QStringList ads = absolutePaths(request.all(QStringLiteral("ad")));
+    const QStringList campaigns = request.all(QStringLiteral("ad-campaign"));
+    options.commercials.clear();
+    for (int k = 0; k < ads.size(); ++k) {
+        AirplayCommercial commercial{ads.at(k), Campaign{}};
+        QString problem;
+        if (!campaignFromField(campaigns.value(k), commercial.campaign, &problem))
+            return problem;
+        options.commercials << commercial;
+    }
+    const QString hours = request.value(QStringLiteral("hours"));
+    QString problem;
+    if (!parseOpeningHours(hours.isEmpty() ? DefaultOpeningHours : hours, options.hours, &problem))
+        return problem;
+    options.shop = request.value(RotationShop);
+    options.date = campaignDate(request.value(QStringLiteral("date")));
+    return {};
+}
+
+QStringList writeAirplayReport(const RotationBuildOptions& options, const QStringList& plan,
+                               const QList<RotationEntry>& entries, const QString& temp,
+                               JobReport& report)
+{
+    // What the player loops: the files that were built, with the lengths they were checked
+    // to have.
+    QList<PlayedEntry> loop;
+    for (int position = 0; position < plan.size(); ++position) {
+        if (entries.value(position).placed)
+            loop << PlayedEntry{plan.at(position), options.types.value(position),
+                                entries.at(position).seconds};
+    }
+    QList<AirplayCommercial> commercials;
+    for (const AirplayCommercial& commercial : options.commercials)
+        commercials << AirplayCommercial{QFileInfo(commercial.path).absoluteFilePath(),
+                                         commercial.campaign};
+    const AirplayReport airplay = airplayReport(loop, commercials, options.hours);
+    const AirplayHeading heading{options.shop.isEmpty() ? QFileInfo(options.baseName).fileName()
+                                                        : options.shop,
+                                 options.date.isValid() ? options.date : QDate::currentDate()};
+
+    const QString folder = temp + QStringLiteral("playlist/");
+    const QStringList files{folder + airplayCsvName(options.baseName),
+                            folder + airplayHtmlName(options.baseName)};
+    const QList<QByteArray> contents{airplayCsv(airplay), airplayHtml(airplay, heading)};
+    for (int k = 0; k < files.size(); ++k) {
+        QString error = QStringLiteral("не удалось создать папку ") + folder;
+        if (!QDir().mkpath(folder) || !writeWhole(files.at(k), contents.at(k), &error)) {
+            addFailure(report, files.at(k), AirplayStep, -1,
+                       QStringLiteral("не удалось записать эфирную справку: ") + error);
+            return {};
+        }
+    }
+    return files;
+}
+
+void deliverBeside(const QStringList& files, const RotationBuildOptions& options,
+                   const InputIdentities& inputs, JobContext& context, JobReport& report)
+{
+    for (const QString& file : files) {
+        QString error;
+        const QString delivered = deliverFile(
+            file,
+            QFileInfo(joinPath(options.outputDir, QFileInfo(file).fileName())).absoluteFilePath(),
+            Claim::NextFree, inputs, &context, &error);
+        if (!delivered.isEmpty())
+            report.files << delivered;
+        else if (!context.cancelled())
+            addFailure(report, file, AirplayStep, -1, error);
+    }
+}
+
+} // namespace tarvo

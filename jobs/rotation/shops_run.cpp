@@ -1,0 +1,150 @@
+#include "jobs/rotation/shops_run.h"
+
+#include "jobs/engine/made_summary.h"
+#include "jobs/job_table.h"
+#include "jobs/rotation/rotation_build.h"
+
+namespace tarvo
+{
+
+namespace
+{
+
+const QString Built = QStringLiteral("собрано");
+
+// The first failure in a line, and how many more there were.
+QString failureText(const JobReport& report)
+{
+    if (report.failures.isEmpty())
+        return report.cancelled ? QStringLiteral("остановлено") : QString();
+    const JobFailure& failure = report.failures.first();
+    const QString words = failure.words.trimmed().section(QLatin1Char('\n'), -1);
+    QString text = failure.step + (words.isEmpty() ? QString() : QStringLiteral(": ") + words);
+    if (report.failures.size() > 1)
+        text += QStringLiteral(" (и ещё ошибок: %1)").arg(report.failures.size() - 1);
+    return text;
+}
+
+} // namespace
+
+JobRequest shopRequest(const Shop& shop, const QString& date, QString* problem)
+{
+    JobRequest request;
+    request.set(QStringLiteral("out-dir"), shop.outputDir);
+    request.set(QStringLiteral("name"), shop.baseName.isEmpty() ? shop.name : shop.baseName);
+    if (shop.loose)
+        request.set(QStringLiteral("loose"), QStringLiteral("1"));
+    for (const QString& music : shop.music) {
+        const QStringList files = shopFiles(music, problem);
+        if (files.isEmpty())
+            return {};
+        request.values[QStringLiteral("music")] << files;
+    }
+    for (const ShopCommercial& commercial : shop.commercials) {
+        const QStringList files = shopFiles(commercial.path, problem);
+        if (files.isEmpty())
+            return {};
+        for (const QString& file : files) {
+            request.values[QStringLiteral("ad")] << file;
+            request.values[QStringLiteral("ad-campaign")] << campaignField(commercial.campaign);
+        }
+    }
+    const QList<std::pair<QString, QString>> rule{
+        {QStringLiteral("every"), shop.every},
+        {QStringLiteral("every-minutes"), shop.everyMinutes},
+        {QStringLiteral("artist-gap"), shop.artistGap},
+        {QStringLiteral("hours"), shop.hours},
+        {QStringLiteral("date"), date}};
+    for (const auto& [key, value] : rule) {
+        if (!value.isEmpty())
+            request.set(key, value);
+    }
+    request.set(RotationShop, shop.name);
+    return request;
+}
+
+JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSettings& settings,
+                   JobContext& context, QList<ShopResult>* results)
+{
+    JobReport report;
+    report.title = RotationCaption;
+    report.total = int(shops.size());
+    QList<ShopResult> made;
+    const JobDefinition rotation = rotationJob();
+    for (const Shop& shop : shops) {
+        ShopResult result;
+        result.shop = shop.name;
+        result.result = shop.problem;
+        JobReport built;
+        if (context.cancelled()) {
+            result.result = QStringLiteral("остановлено");
+        } else if (result.result.isEmpty()) {
+            context.Status(QStringLiteral("Магазин «%1»").arg(shop.name), -1, -1);
+            const JobRequest request = shopRequest(shop, date, &result.result);
+            const PreparedJob prepared =
+                result.result.isEmpty()
+                    ? prepareJob(rotation, withDefaults(rotation, request, settings))
+                    : PreparedJob{};
+            if (result.result.isEmpty())
+                result.result = prepared.refusal;
+            if (result.result.isEmpty()) {
+                // Each shop in an empty temporary folder, as each job starts in one.
+                context.temp().ClearAppTemp();
+                built = prepared.pipeline(context);
+                result.built = built.succeeded();
+                result.result = result.built ? Built : failureText(built);
+            }
+        }
+        double seconds = 0;
+        for (const MadeOutput& output : built.outputs) {
+            if (output.kind.isEmpty())
+                continue;
+            ++result.entries;
+            seconds = seconds >= 0 && output.seconds >= 0 ? seconds + output.seconds : -1;
+        }
+        result.loopSeconds = result.entries > 0 ? seconds : -1;
+
+        report.journalLines << built.journalLines;
+        report.files << built.files;
+        report.notices << built.notices;
+        report.preparedInputs += built.preparedInputs;
+        report.cachedInputs += built.cachedInputs;
+        if (result.built)
+            ++report.done;
+        else if (built.cancelled || result.result == QLatin1String("остановлено"))
+            report.cancelled = true;
+        else
+            report.failures << JobFailure{shop.name, QStringLiteral("ротация магазина"), -1,
+                                          result.result};
+        made << result;
+    }
+    report.note = shopsTable(made).join(QLatin1Char('\n'));
+    report.successText = QStringLiteral("Собраны ротации всех магазинов: %1").arg(made.size());
+    if (results)
+        *results = made;
+    return report;
+}
+
+QStringList shopsTable(const QList<ShopResult>& results)
+{
+    QList<QStringList> rows{{QStringLiteral("Магазин"), QStringLiteral("Записей"),
+                             QStringLiteral("Цикл"), QStringLiteral("Итог")}};
+    for (const ShopResult& result : results)
+        rows << QStringList{result.shop, QString::number(result.entries),
+                            result.loopSeconds >= 0 ? playTimeText(result.loopSeconds)
+                                                    : QStringLiteral("—"),
+                            result.result};
+    QList<qsizetype> widths(3, 0);
+    for (const QStringList& row : rows)
+        for (int column = 0; column < 3; ++column)
+            widths[column] = std::max(widths[column], row.at(column).size());
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        lines << row.at(0).leftJustified(widths[0]) + QStringLiteral("  ") +
+                     row.at(1).rightJustified(widths[1]) + QStringLiteral("  ") +
+                     row.at(2).rightJustified(widths[2]) + QStringLiteral("  ") + row.at(3);
+    }
+    return lines;
+}
+
+} // namespace tarvo

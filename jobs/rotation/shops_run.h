@@ -1,0 +1,39 @@
+#pragma once
+
+#include "jobs/engine/job_context.h"
+#include "jobs/engine/job_definition.h"
+#include "jobs/engine/job_report.h"
+#include "jobs/rotation/shops_file.h"
+#include "settings/app_settings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// How one shop's rotation went.
+struct ShopResult {
+    QString shop;
+    int entries = 0;         // numbered files made
+    double loopSeconds = -1; // their play time; -1 when not known
+    bool built = false;
+    QString result; // "собрано", or why not
+};
+
+// The rotation request of a shop: its folders given as their files, each commercial's
+// campaign beside it, its rule and hours, its name for the report's heading; `date` when
+// given. Empty with `problem` set when a file or folder of it is not there.
+JobRequest shopRequest(const Shop& shop, const QString& date, QString* problem);
+
+// The shops one after another on the one context (so over the one cache): each in an
+// empty temporary folder, a shop that fails not stopping the next. The report names every
+// file made and each shop that failed; its note is the summary table.
+JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSettings& settings,
+                   JobContext& context, QList<ShopResult>* results = nullptr);
+
+// The summary: shop, entries, loop length, result, in aligned columns under a header.
+QStringList shopsTable(const QList<ShopResult>& results);
+
+} // namespace tarvo

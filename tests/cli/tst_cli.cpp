@@ -325,6 +325,53 @@ private slots:
         QCOMPARE(test::entries(m_temp), QStringList());
     }
 
+    void existingFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("taken");  // the output name a file of the user's holds
+        QTest::addColumn<QString>("madeAs"); // where the new output went
+        QTest::newRow("convert replaces")
+            << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/a.wav"} << "a.mp3"
+            << "a.mp3";
+        QTest::newRow("convert keeps existing")
+            << QStringList{"convert",    "--to",           "mp3", "--out-dir", "@out",
+                           "@src/a.wav", "--keep-existing"}
+            << "a.mp3"
+            << "a_2.mp3";
+        QTest::newRow("jingle replaces") << QStringList{"jingle",    "--jingle", "@src/jingle.wav",
+                                                        "--out-dir", "@out",     "@src/b.mp3"}
+                                         << "jingle_b.mp3_.mp3"
+                                         << "jingle_b.mp3_.mp3";
+        QTest::newRow("jingle keeps existing")
+            << QStringList{"jingle", "--jingle",   "@src/jingle.wav", "--out-dir",
+                           "@out",   "@src/b.mp3", "--keep-existing"}
+            << "jingle_b.mp3_.mp3"
+            << "jingle_b.mp3__2.mp3";
+    }
+    // Replacing stays the default, announced; --keep-existing leaves the user's file as it
+    // was and puts the output beside it under the next free name.
+    void existingFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, taken);
+        QFETCH(QString, madeAs);
+        const QByteArray own("the user's own file");
+        {
+            QFile file(QDir(m_out).filePath(taken));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(own);
+        }
+        const Result result = run(arguments);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QDir(m_out).filePath(madeAs) + "\n");
+        const bool replaced = taken == madeAs;
+        QCOMPARE(
+            result.err.contains("файл уже есть и будет заменён: " + QDir(m_out).filePath(taken)),
+            replaced);
+        QCOMPARE(test::readAll(QDir(m_out).filePath(taken)) == own, !replaced);
+        QCOMPARE(test::entries(m_out).size(), replaced ? 1 : 2);
+    }
+
     // A scheduled run (cron, a systemd timer) has no locale at all or an ASCII one: the jobs
     // still read Cyrillic names, and what they make is still checked against its length.
     void cyrillicNamesWithoutLocale_data()

@@ -26,6 +26,8 @@ struct RotationBuildOptions {
     QStringList plan;      // MixedList, every entry, in play order
     QStringList types;     // TypesList: "R" for a commercial, "M" for music
     bool loudness = false; // measure each prepared entry's loudness and true peak
+    // Loose: a previous rotation in the way is moved aside first.
+    bool movePrevious = false;
 };
 
 // What the build made of one plan position.

@@ -119,6 +119,9 @@ int main(int argc, char* argv[])
     const PreparedJob prepared = prepareJob(job, withDefaults(job, arguments.request, settings));
     if (!prepared.refusal.isEmpty())
         return refuse(prepared.refusal, prepared.subject);
+    // Replaced as described, but not unannounced (--keep-existing keeps them).
+    for (const QString& file : prepared.existing)
+        say(stderr, QStringLiteral("tarvo-cli: файл уже есть и будет заменён: ") + file);
     if (!prepared.listing.isEmpty()) {
         for (const QString& line : prepared.listing)
             say(stdout, line);

@@ -6,14 +6,15 @@
 include(GNUInstallDirs)
 
 install(TARGETS tarvo-tool tarvo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The window's network module, private to it.
-install(TARGETS tarvo-http LIBRARY DESTINATION ${TARVO_MODULE_INSTALL_DIR})
+# The window's network and listening modules, private to it.
+install(TARGETS tarvo-http tarvo-player LIBRARY DESTINATION ${TARVO_MODULE_INSTALL_DIR})
 # A stripped install (the package's) also drops the compiler's version notes, as dh_strip does.
 if(CMAKE_OBJCOPY)
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             foreach(program ${CMAKE_INSTALL_BINDIR}/tarvo-tool ${CMAKE_INSTALL_BINDIR}/tarvo-cli
-                            ${TARVO_MODULE_INSTALL_DIR}/${TARVO_HTTP_MODULE})
+                            ${TARVO_MODULE_INSTALL_DIR}/${TARVO_HTTP_MODULE}
+                            ${TARVO_MODULE_INSTALL_DIR}/${TARVO_PLAYER_MODULE})
                 execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${program}\"
                     COMMAND_ERROR_IS_FATAL ANY)
@@ -118,7 +119,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARVO_SITE})
 # Libraries are found by dpkg-shlibdeps; the programs we run are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, mp3gain, python3-mutagen, mediainfo, zip")
+# GStreamer's good plugins decode MP3 and WAV for listening, its PulseAudio sink plays them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ffmpeg, mp3gain, python3-mutagen, mediainfo, zip, gstreamer1.0-plugins-good, gstreamer1.0-pulseaudio")
 # Wanted, not needed: Qt's Russian texts for the standard dialogs, a terminal for the
 # MP4 join's run from the window, and libcrypto (loaded by hand) for the cache's fast hashing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -52,6 +52,27 @@ bool QtDialogs::question(QWidget* parent, const QString& text)
            QMessageBox::Yes;
 }
 
+int QtDialogs::choose(QWidget* parent, const QString& text, const QString& details,
+                      const QStringList& answers)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, parent);
+    box.setDetailedText(details);
+    QList<QPushButton*> buttons;
+    for (int index = 0; index < answers.size(); ++index) {
+        const bool last = index == answers.size() - 1;
+        buttons << box.addButton(answers.at(index),
+                                 last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!buttons.isEmpty()) {
+        box.setEscapeButton(buttons.last());
+        box.setDefaultButton(buttons.last());
+    }
+    box.exec();
+    const int chosen = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return chosen < 0 ? int(answers.size()) - 1 : chosen;
+}
+
 bool QtDialogs::result(QWidget* parent, const ResultBox& box)
 {
     QMessageBox message(box.failure ? QMessageBox::Warning : QMessageBox::Information,

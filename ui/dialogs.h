@@ -33,6 +33,17 @@ public:
     virtual void failure(QWidget* parent, const QString& text, const QString& details) = 0;
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, const QString& text) = 0;
+    // A question with its own answers, the last one the cancel (also Escape); the index
+    // of the answer chosen. `details` expand below the text. A seam that never asks
+    // answers with the cancel.
+    virtual int choose(QWidget* parent, const QString& text, const QString& details,
+                       const QStringList& answers)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(text);
+        Q_UNUSED(details);
+        return int(answers.size()) - 1;
+    }
     // A job's result; true when the user asked to open the output folder.
     virtual bool result(QWidget* parent, const ResultBox& box) = 0;
     // Asks the desktop to show `folder` in its file manager.
@@ -51,6 +62,8 @@ public:
     void information(QWidget* parent, const QString& text) override;
     void failure(QWidget* parent, const QString& text, const QString& details) override;
     bool question(QWidget* parent, const QString& text) override;
+    int choose(QWidget* parent, const QString& text, const QString& details,
+               const QStringList& answers) override;
     bool result(QWidget* parent, const ResultBox& box) override;
     void openFolder(QWidget* parent, const QString& folder) override;
 };

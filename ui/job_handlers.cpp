@@ -8,6 +8,7 @@
 #include "jobs/rotation/rotation_build.h"
 #include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
+#include "ui/job_questions.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -21,7 +22,10 @@ namespace tarvo
 
 void TForm1::startJob(const QString& command, const JobRequest& request)
 {
-    const PreparedJob prepared = prepareJob(*findJob(command), request);
+    bool cancelled = false;
+    const PreparedJob prepared = settleJob(m_dialogs, this, *findJob(command), request, &cancelled);
+    if (cancelled)
+        return;
     if (!prepared.refusal.isEmpty()) {
         m_dialogs.information(this, prepared.refusal);
         return;

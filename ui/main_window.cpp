@@ -6,6 +6,7 @@
 #include "ui/after_first_paint.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
+#include "ui/listening.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,6 +92,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                 m_jobLocked.append(button);
 
     connectHandlers();
+    new Listening(*this); // not locked by a job: listening goes on while one runs
     applyControlRules();
     PageControl1->setCurrentIndex(0);
     ToolPanel->setCurrentWidget(Glue);

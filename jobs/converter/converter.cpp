@@ -1,5 +1,6 @@
 #include "jobs/converter/converter.h"
 
+#include "jobs/common/existing_outputs.h"
 #include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
@@ -132,6 +133,16 @@ QString convertOutputFile(const QString& outputDir, const QString& source, const
         .absoluteFilePath();
 }
 
+QStringList convertOutputFiles(const ConvertOptions& options)
+{
+    QStringList files;
+    for (const QString& source : options.sources) {
+        if (options.type == QLatin1String("mp4") || !isPicture(source))
+            files << convertOutputFile(options.outputDir, source, options.type);
+    }
+    return files;
+}
+
 ToolStep convertFormStep(const QString& input, const QString& output)
 {
     return {Tool::Ffmpeg,
@@ -175,7 +186,7 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
     report.total = n;
 
     const InputIdentities inputs(sources);
-    OutputDelivery delivery(inputs);
+    OutputDelivery delivery(inputs, options.keepExisting);
     QStringList workedOn(n);
     QString* const workedOnBy = workedOn.data(); // written from the workers, no detach there
     PerInputOptions perInput;
@@ -236,6 +247,7 @@ JobDefinition convertJob()
          QStringLiteral("существующая папка для результатов"), false,
          [](const AppSettings& settings) { return settings.convertOutputDir; }},
         loudnessOption(),
+        keepExistingOption(),
     };
     job.prepare = [](const JobRequest& request) {
         ConvertOptions options;
@@ -245,9 +257,12 @@ JobDefinition convertJob()
         options.rotation = std::max(0, rotationIndex(request.value(QStringLiteral("rotate"))));
         options.sources = request.files;
         options.loudness = request.flag(LoudnessOption);
+        options.keepExisting = request.flag(KeepExistingOption);
         PreparedJob prepared;
         prepared.refusal = checkConvertInputs(options);
         prepared.subject = isType(options.type) ? options.outputDir : options.type;
+        if (prepared.refusal.isEmpty() && !options.keepExisting)
+            prepared.existing = existingOutputs(convertOutputFiles(options), options.sources);
         prepared.pipeline = [options](JobContext& context) {
             return Lister_ConvertFiles(options, context);
         };

@@ -21,6 +21,7 @@ struct ConvertOptions {
     int rotation = 0;                           // RotateSelectorConvertor's index ("mp4" only)
     QStringList sources;                        // checked rows, top to bottom
     bool loudness = false;                      // measure each MP3's loudness and true peak
+    bool keepExisting = false; // a file already there is kept: the output takes a numbered name
 };
 
 // The message that refuses the job (the type first, then the output folder), or empty.
@@ -28,6 +29,9 @@ QString checkConvertInputs(const ConvertOptions& options);
 
 // <outputDir>/<source's file name without its last extension>.<type>, absolute.
 QString convertOutputFile(const QString& outputDir, const QString& source, const QString& type);
+
+// Where the converter would write each source's output (a picture in "mp3" mode gets none).
+QStringList convertOutputFiles(const ConvertOptions& options);
 
 // The "mp4" mode's one form: H.264 high 4.0, 1920x1080, 16:9 (the frame fitted, not
 // stretched), mono sound at 44.1 kHz.

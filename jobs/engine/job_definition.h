@@ -53,6 +53,13 @@ struct PreparedJob {
     JobPipeline pipeline;
     QList<Tool> tools;   // tools needed beyond those checked at start (zip)
     QStringList listing; // printed instead of running (tarvo-cli rotation --plan)
+    // Files that exist and that the job would write over (none of its inputs); the window
+    // asks before it replaces them.
+    QStringList existing;
+    // With a refusal: a question the window may ask instead; a yes sets the flag
+    // `offerFlag` and the request is prepared again.
+    QString offer;
+    QString offerFlag;
 };
 
 // One job as the window and tarvo-cli both see it.

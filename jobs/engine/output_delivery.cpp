@@ -16,16 +16,22 @@ bool OutputDelivery::deliver(int index, const QString& input, const QString& fil
         delivered.replacedInputs << input;
         return true;
     }
-    if (deliverFile(file, finalPath, Claim::Replace, m_inputs, &context, error).isEmpty()) {
-        if (delivered.index < 0)
+    // An output of this run is replaced where it went; a file from before only when asked.
+    const bool earlier = delivered.index >= 0;
+    const QString path = deliverFile(file, earlier ? delivered.path : finalPath,
+                                     earlier || !m_keepExisting ? Claim::Replace : Claim::NextFree,
+                                     m_inputs, &context, error);
+    if (path.isEmpty()) {
+        if (!earlier)
             m_delivered.remove(finalPath);
         return false;
     }
-    if (delivered.index >= 0)
+    if (earlier)
         delivered.replacedInputs << delivered.input;
     delivered.index = index;
     delivered.input = input;
-    made.name = finalPath;
+    delivered.path = path;
+    made.name = path;
     delivered.made = made;
     return true;
 }
@@ -35,7 +41,7 @@ QList<std::pair<int, QString>> OutputDelivery::inPlaceByIndex() const
     QList<std::pair<int, QString>> byIndex;
     for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
         if (it->index >= 0)
-            byIndex.append({it->index, it.key()});
+            byIndex.append({it->index, it->path});
     }
     std::sort(byIndex.begin(), byIndex.end());
     return byIndex;
@@ -54,8 +60,15 @@ QList<MadeOutput> OutputDelivery::outputs() const
 {
     const QMutexLocker lock(&m_mutex);
     QList<MadeOutput> outputs;
-    for (const auto& [index, path] : inPlaceByIndex())
-        outputs << m_delivered.value(path).made;
+    QList<std::pair<int, MadeOutput>> byIndex;
+    for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
+        if (it->index >= 0)
+            byIndex.append({it->index, it->made});
+    }
+    std::stable_sort(byIndex.begin(), byIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, made] : byIndex)
+        outputs << made;
     return outputs;
 }
 
@@ -70,7 +83,7 @@ QStringList OutputDelivery::replacements() const
         replaced.sort();
         lines.append(
             {it->index, QStringLiteral("%1 сделан из %2; заменён результат: %3")
-                            .arg(it.key(), it->input, replaced.join(QStringLiteral(", ")))});
+                            .arg(it->path, it->input, replaced.join(QStringLiteral(", ")))});
     }
     std::sort(lines.begin(), lines.end());
     QStringList text;

@@ -16,12 +16,17 @@ namespace tarvo
 class OutputDelivery
 {
 public:
-    explicit OutputDelivery(const InputIdentities& inputs) : m_inputs(inputs) {}
+    // `keepExisting`: a file that stands under an output's name before the job is kept and
+    // the output takes the next free name ("song_2.mp3").
+    explicit OutputDelivery(const InputIdentities& inputs, bool keepExisting = false)
+        : m_inputs(inputs), m_keepExisting(keepExisting)
+    {
+    }
 
     // Delivers `file`, the output of input `index`, to `finalPath` (replacing an output of
-    // an earlier run, never an input), or leaves it when a later input of the same name has
-    // already been delivered. False, with the reason, when the delivery failed. `made`
-    // tells what the result shows of it.
+    // an earlier run unless kept, never an input), or leaves it when a later input of the same name
+    // has already been delivered. False, with the reason, when the delivery failed. `made` tells
+    // what the result shows of it.
     bool deliver(int index, const QString& input, const QString& file, const QString& finalPath,
                  const JobContext& context, QString* error = nullptr, MadeOutput made = {});
 
@@ -36,11 +41,13 @@ private:
     struct Delivered {
         int index = -1;
         QString input;
+        QString path; // where it went: the next free name when an existing file was kept
         QStringList replacedInputs;
         MadeOutput made;
     };
     QList<std::pair<int, QString>> inPlaceByIndex() const;
     const InputIdentities& m_inputs;
+    const bool m_keepExisting;
     mutable QMutex m_mutex;
     QHash<QString, Delivered> m_delivered;
 };

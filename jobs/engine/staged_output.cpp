@@ -23,6 +23,8 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
+} // namespace
+
 // Gives `staging` the name `target` unless that name is taken, in one step where the
 // file system can (renameat2), else by a hard link; where it has neither (FAT, exFAT),
 // the name is first created exclusively and the staging file then renamed over that
@@ -53,8 +55,6 @@ int claimFreeName(const QByteArray& staging, const QByteArray& target)
     ::unlink(target.constData());
     return error;
 }
-
-} // namespace
 
 QString numberedName(const QString& finalPath, int attempt)
 {

@@ -60,6 +60,10 @@ private:
     bool m_committed = false;
 };
 
+// Gives the file `staging` the name `target` (both on one drive) unless that name is taken,
+// without a moment where either could be lost or a taken name replaced. 0 or the errno.
+int claimFreeName(const QByteArray& staging, const QByteArray& target);
+
 // "BASE_2.ext" for the second try of "BASE.ext", and so on; `attempt` 1 is the path itself.
 QString numberedName(const QString& finalPath, int attempt);
 

@@ -1,6 +1,7 @@
 #include "jobs/jingle/jingle.h"
 
 #include "jobs/common/concat_list.h"
+#include "jobs/common/existing_outputs.h"
 #include "jobs/common/loudness_check.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
@@ -138,7 +139,7 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
         return context.cancelled() ? stopped(report) : report;
 
     const InputIdentities inputs(commercials + QStringList{jingle});
-    OutputDelivery delivery(inputs);
+    OutputDelivery delivery(inputs, options.keepExisting);
     PerInputOptions perInput;
     perInput.probeLength = false;
     const QList<bool> made = runPerInput(
@@ -173,6 +174,7 @@ JobDefinition jingleJob()
          QStringLiteral("существующая папка для результатов"), false,
          [](const AppSettings& settings) { return settings.jingleOutputDir; }},
         loudnessOption(),
+        keepExistingOption(),
     };
     job.prepare = [](const JobRequest& request) {
         JingleOptions options;
@@ -180,10 +182,18 @@ JobDefinition jingleJob()
         options.outputDir = request.value(QStringLiteral("out-dir"));
         options.commercials = request.files;
         options.loudness = request.flag(LoudnessOption);
+        options.keepExisting = request.flag(KeepExistingOption);
         PreparedJob prepared;
         prepared.refusal = checkJingleInputs(options);
         prepared.subject =
             QFileInfo(options.outputDir).isDir() ? options.jingleFile : options.outputDir;
+        if (prepared.refusal.isEmpty() && !options.keepExisting) {
+            QStringList outputs;
+            for (const QString& commercial : options.commercials)
+                outputs << jingleOutputFile(options.outputDir, commercial);
+            prepared.existing =
+                existingOutputs(outputs, options.commercials + QStringList{options.jingleFile});
+        }
         prepared.pipeline = [options](JobContext& context) {
             return Jingle_Convert(options, context);
         };

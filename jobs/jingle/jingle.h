@@ -18,6 +18,8 @@ struct JingleOptions {
     QString outputDir;       // LabeledJingleExportDir
     QStringList commercials; // checked rows of JingleList, top to bottom
     bool loudness = false;   // measure each result's loudness and true peak
+    // A file already there is kept: the output takes a numbered name.
+    bool keepExisting = false;
 };
 
 // The message that refuses the job (output folder first, then the jingle), or empty.

@@ -2,6 +2,7 @@
 
 #include "jobs/common/output_names.h"
 #include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "services/text_line.h"
 
@@ -38,6 +39,8 @@ QString checkRotationInputs(const RotationBuildOptions& options)
     }
     // Refused before any tool runs: a folder holding another rotation's numbers would
     // play the two mixed.
+    if (options.loose && options.movePrevious)
+        return previousRotationProblem(options.outputDir, int(options.plan.size()));
     if (options.loose) {
         if (const int inTheWay = numberedFilesInTheWay(options.outputDir, int(options.plan.size())))
             return QStringLiteral("В папке %1 уже есть пронумерованные файлы с номерами этой "

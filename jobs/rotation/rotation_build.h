@@ -37,6 +37,8 @@ struct RotationBuildOptions {
     OpeningHours hours;
     QString shop;
     QDate date;
+    // Loose: a previous rotation in the way is moved aside first.
+    bool movePrevious = false;
 };
 
 // What the build made of one plan position.

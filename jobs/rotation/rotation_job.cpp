@@ -1,5 +1,6 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
 
@@ -58,6 +59,9 @@ JobDefinition rotationJob()
          }},
         {QStringLiteral("loose"), QString(),
          QStringLiteral("выгрузить файлы без архива; файлы, что уже есть в папке, не заменяются")},
+        {MovePreviousOption, QString(),
+         QStringLiteral("с --loose: пронумерованные файлы прошлой ротации и её список "
+                        "перенести в папку «прошлая ротация ГГГГ-ММ-ДД»")},
         {QStringLiteral("plan"), QString(),
          QStringLiteral("ничего не собирать, вывести порядок: позиция, R или M, путь")},
         {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
@@ -77,6 +81,7 @@ JobDefinition rotationJob()
         options.outputDir = request.value(QStringLiteral("out-dir"));
         options.baseName = request.value(QStringLiteral("name"));
         options.loose = request.flag(QStringLiteral("loose"));
+        options.movePrevious = request.flag(MovePreviousOption);
         options.loudness = request.flag(LoudnessOption);
         if (request.values.contains(RotationKinds)) {
             options.plan = request.files;
@@ -117,10 +122,14 @@ JobDefinition rotationJob()
         prepared.refusal = checkRotationInputs(options);
         prepared.subject = prepared.refusal == RotationEmptyPlan ? QStringLiteral("--music, --ad")
                                                                  : options.outputDir;
+        const QDate day = request.stamp.date();
+        offerMovingPrevious(options, day, prepared);
         if (!options.loose)
             prepared.tools = {Tool::Zip};
-        prepared.pipeline = [options](JobContext& context) {
-            return buildRotation(options, context);
+        prepared.pipeline = [options, day](JobContext& context) {
+            return options.loose && options.movePrevious
+                       ? buildAfterMovingPrevious(options, day, context)
+                       : buildRotation(options, context);
         };
         return prepared;
     };

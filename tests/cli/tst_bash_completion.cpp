@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("before a command") << QStringList{"--"} << "--help|--version";
         QTest::newRow("options of its own command only")
             << QStringList{"jingle", "--"}
-            << "--help|--jingle|--jobs|--loudness|--no-cache|--out-dir";
+            << "--help|--jingle|--jobs|--keep-existing|--loudness|--no-cache|--out-dir";
         QTest::newRow("--no-cache") << QStringList{"rotation", "--no"} << "--no-cache";
         QTest::newRow("options of cache") << QStringList{"cache", "--"} << "--clear|--size";
         QTest::newRow("cache takes no files") << QStringList{"cache", ""} << "";

@@ -2,6 +2,7 @@
 #include "support/media_fixtures.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -334,6 +335,95 @@ private slots:
         made.sort();
         QCOMPARE(test::entries(m_out), made);
         QCOMPARE(test::entries(m_temp), QStringList());
+    }
+
+    void existingFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("taken");  // the output name a file of the user's holds
+        QTest::addColumn<QString>("madeAs"); // where the new output went
+        QTest::newRow("convert replaces")
+            << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/a.wav"} << "a.mp3"
+            << "a.mp3";
+        QTest::newRow("convert keeps existing")
+            << QStringList{"convert",    "--to",           "mp3", "--out-dir", "@out",
+                           "@src/a.wav", "--keep-existing"}
+            << "a.mp3"
+            << "a_2.mp3";
+        QTest::newRow("jingle replaces") << QStringList{"jingle",    "--jingle", "@src/jingle.wav",
+                                                        "--out-dir", "@out",     "@src/b.mp3"}
+                                         << "jingle_b.mp3_.mp3"
+                                         << "jingle_b.mp3_.mp3";
+        QTest::newRow("jingle keeps existing")
+            << QStringList{"jingle", "--jingle",   "@src/jingle.wav", "--out-dir",
+                           "@out",   "@src/b.mp3", "--keep-existing"}
+            << "jingle_b.mp3_.mp3"
+            << "jingle_b.mp3__2.mp3";
+    }
+    // Replacing stays the default, announced; --keep-existing leaves the user's file as it
+    // was and puts the output beside it under the next free name.
+    void existingFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, taken);
+        QFETCH(QString, madeAs);
+        const QByteArray own("the user's own file");
+        {
+            QFile file(QDir(m_out).filePath(taken));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(own);
+        }
+        const Result result = run(arguments);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QDir(m_out).filePath(madeAs) + "\n");
+        const bool replaced = taken == madeAs;
+        QCOMPARE(
+            result.err.contains("файл уже есть и будет заменён: " + QDir(m_out).filePath(taken)),
+            replaced);
+        QCOMPARE(test::readAll(QDir(m_out).filePath(taken)) == own, !replaced);
+        QCOMPARE(test::entries(m_out).size(), replaced ? 1 : 2);
+    }
+
+    // Last week's loose rotation in the folder: refused as before; --move-previous moves it
+    // (numbered files, playlist, the airplay report beside it) into the folder of the day
+    // and builds; numbered files no playlist lists refuse the move.
+    void looseRotationMovesPrevious()
+    {
+        const QString aside = "прошлая ротация " + QDate::currentDate().toString("yyyy-MM-dd");
+        const auto removeAside =
+            qScopeGuard([&] { QDir(m_out + "/" + aside).removeRecursively(); });
+        const QStringList build{"rotation",   "--music", "@src/a.wav", "--ad",
+                                "@src/b.mp3", "--every", "1",          "--loose",
+                                "--name",     "efir",    "--out-dir",  "@out"};
+        Result result = run(build);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY(!test::makeText(m_out + "/efir.airplay.csv").isEmpty());
+        QVERIFY(!test::makeText(m_out + "/notes.txt").isEmpty());
+        const QStringList previous{"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
+                                   "efir.m3u8"};
+        QCOMPARE(test::entries(m_out), previous + QStringList{"notes.txt"});
+
+        result = run(build);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("уже есть пронумерованные файлы"), qPrintable(result.err));
+
+        result = run(build + QStringList{"--move-previous"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QVERIFY2(result.err.contains("Прошлая ротация (файлов: 4) перенесена в папку " + m_out +
+                                     "/" + aside),
+                 qPrintable(result.err));
+        QCOMPARE(test::entries(m_out + "/" + aside), previous);
+        QCOMPARE(test::entries(m_out), QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3",
+                                                    "efir.m3u8", "notes.txt", aside}));
+
+        // A numbered file of the user's in the way: nothing moves.
+        QVERIFY(QFile::rename(m_out + "/00001_a.wav.mp3", m_out + "/00001_mine.mp3"));
+        const QStringList before = test::entries(m_out);
+        result = run(build + QStringList{"--move-previous"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("00001_mine.mp3"), qPrintable(result.err));
+        QCOMPARE(test::entries(m_out), before);
+        QCOMPARE(test::entries(m_out + "/" + aside), previous);
     }
 
     // A scheduled run (cron, a systemd timer) has no locale at all or an ASCII one: the jobs

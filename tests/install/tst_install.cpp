@@ -100,6 +100,7 @@ QStringList installedFiles()
     QStringList files{"bin/tarvo-tool",
                       "bin/tarvo-cli",
                       QString("%1/%2").arg(TARVO_MODULE_INSTALL_DIR, tarvo::build::HttpModule),
+                      QString("%1/%2").arg(TARVO_MODULE_INSTALL_DIR, tarvo::build::PlayerModule),
                       DesktopFile,
                       MetainfoFile,
                       "share/bash-completion/completions/tarvo-cli",
@@ -136,12 +137,18 @@ private slots:
             QVERIFY2(QFileInfo(prefix.filePath(file)).isFile(), qPrintable(file));
         for (const char* program : {"bin/tarvo-tool", "bin/tarvo-cli"})
             QVERIFY(QFileInfo(prefix.filePath(program)).isExecutable());
-        // Where the window looks for its network module, relative to itself.
-        QVERIFY(
-            QFileInfo(
-                prefix.filePath(
-                    QString("bin/%1/%2").arg(tarvo::build::ModuleDir, tarvo::build::HttpModule)))
-                .isFile());
+        // Where the window looks for its network and listening modules, relative to itself.
+        for (const char* module : {tarvo::build::HttpModule, tarvo::build::PlayerModule})
+            QVERIFY(QFileInfo(
+                        prefix.filePath(QString("bin/%1/%2").arg(tarvo::build::ModuleDir, module)))
+                        .isFile());
+        // The window loads Qt Multimedia with its listening module, never at start.
+        if (haveProgram("objdump")) {
+            const Run headers = run("objdump", {"-p", prefix.filePath("bin/tarvo-tool")});
+            QCOMPARE(headers.exitCode, 0);
+            QVERIFY(QRegularExpression("NEEDED\\s+libQt6Widgets").match(headers.output).hasMatch());
+            QVERIFY2(!headers.output.contains("libQt6Multimedia"), qPrintable(headers.output));
+        }
         for (const int size : IconSizes) {
             const QString png = QString("share/icons/hicolor/%1x%1/apps/tarvo-tool.png").arg(size);
             QCOMPARE(pngSize(prefix.filePath(png)), QSize(size, size));
@@ -349,8 +356,9 @@ private slots:
             names << relation.section(' ', 0, 0);
         // Libraries as dpkg-shlibdeps found them, tools as we run them.
         for (const char* package :
-             {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6", "ffmpeg",
-              "mp3gain", "python3-mutagen", "mediainfo", "zip"})
+             {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6network6",
+              "libqt6multimedia6", "ffmpeg", "mp3gain", "python3-mutagen", "mediainfo", "zip",
+              "gstreamer1.0-plugins-good", "gstreamer1.0-pulseaudio"})
             QVERIFY2(names.contains(package), qPrintable(depends));
         QVERIFY(fields.output.contains("Recommends: qt6-translations-l10n"));
     }

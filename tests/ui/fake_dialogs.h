@@ -25,6 +25,7 @@ public:
     QStringList folderAnswers;
     QStringList saveAnswers;
     QList<bool> questionAnswers;
+    QList<int> choiceAnswers;      // the index of the answer; exhausted: the last one (cancel)
     QList<bool> openFolderAnswers; // "Открыть папку" pressed on a result
     QStringList messages;
     QStringList openedFolders;
@@ -79,6 +80,14 @@ public:
         calls.append({QStringLiteral("openFolder"), folder, QString()});
         openedFolders.append(folder);
     }
+    int choose(QWidget*, const QString& text, const QString& details,
+               const QStringList& answers) override
+    {
+        calls.append({QStringLiteral("choose"), text, details});
+        choiceTexts << answers;
+        return choiceAnswers.isEmpty() ? int(answers.size()) - 1 : choiceAnswers.takeFirst();
+    }
+    QList<QStringList> choiceTexts; // the answers each choice offered
     bool question(QWidget*, const QString& text) override
     {
         calls.append({QStringLiteral("question"), text, QString()});

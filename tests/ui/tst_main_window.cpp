@@ -113,7 +113,8 @@ void TestMainWindow::everyToolButtonHasIconAndTip()
                     button->toolButtonStyle() == Qt::ToolButtonIconOnly);
             ++buttons;
         }
-    QCOMPARE(buttons, 11 + 4 + 4 + 11);
+    // The described buttons, then listening: one per page and the joint on "Архив".
+    QCOMPARE(buttons, 11 + 4 + 4 + 11 + 4 + 1);
     QCOMPARE(f.window.BtnLoad2->toolTip(), QString("Переместить в начало списка"));
     QCOMPARE(f.window.BtnLoad36->toolTip(), QString("Перемешать"));
     QCOMPARE(f.window.BtnLoad16->toolTip(), QString("Очистить список роликов"));

@@ -66,6 +66,10 @@ void TestToolIcons::themeIconMatchesTip_data()
                              << "media-playlist-shuffle" << true;
     QTest::newRow("clear") << "Очистить список"
                            << "edit-clear-all" << true;
+    QTest::newRow("listen") << "Прослушать выбранный файл"
+                            << "media-playback-start" << false;
+    QTest::newRow("listen to the joint") << "Прослушать стык"
+                                         << "media-skip-forward" << false;
 }
 
 // Every button with the tip, on every page, shows the icon of that name.

@@ -1,0 +1,141 @@
+// Listening before building: a row on any audio tab, a joint on "Архив".
+#include "services/audio_player.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "tests/ui/fake_dialogs.h"
+#include "ui/listening.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tarvo;
+
+namespace
+{
+
+struct JobWindow {
+    QTemporaryDir root;
+    Session session;
+    FakeDialogs dialogs;
+    TForm1 window;
+
+    JobWindow() : session(environment(root.path())), window(session, dialogs)
+    {
+        session.prepare();
+        QDir(root.path()).mkdir("out");
+        window.show();
+    }
+    static QProcessEnvironment environment(const QString& root)
+    {
+        QProcessEnvironment environment = test::environmentWithTemp(root);
+        environment.insert("HOME", root);
+        environment.remove("XDG_CACHE_HOME");
+        environment.insert("TARVO_VERSION_URL", QString());
+        return environment;
+    }
+    QString out() const { return root.path() + "/out"; }
+
+    // A rotation of one song and one commercial, a commercial first.
+    void rotation()
+    {
+        window.PageControl1->setCurrentIndex(1);
+        window.StepEdit->setText("1");
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("song.wav"), 3, 44100, 1)});
+        window.BtnLoad12Click();
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("ad.wav"), 3, 44100, 1)});
+        window.BtnLoad14Click();
+        window.LabeledExportZIP->setText(out());
+        window.LabeledExportZIPfile->setText("efir");
+    }
+    Listening& listening() { return *window.findChild<Listening*>("Listening"); }
+};
+
+// Whether a library whose file name holds `name` is mapped into this process.
+bool mapped(const QString& name)
+{
+    return test::readAll("/proc/self/maps").contains(name.toUtf8());
+}
+
+} // namespace
+
+class TestListening : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setAudioPlayerModule(TARVO_PLAYER_MODULE_FILE); }
+
+    // Qt Multimedia comes with the first play, not with the window; the play ends in a
+    // state the user sees (playing, or a failure said), whether or not there is a sound
+    // device, and never blocks.
+    void playerLoadsOnFirstPlay()
+    {
+        JobWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QVERIFY(!mapped("libQt6Multimedia"));
+        QVERIFY(!mapped("libtarvo-player"));
+        w.window.PageControl1->setCurrentIndex(0);
+        w.dialogs.fileAnswers.append({test::makeTone(w.root.filePath("song.wav"), 3, 44100, 1)});
+        w.window.BtnLoadClick();
+        w.window.FileList->setCurrentRow(0);
+
+        QSignalSpy changed(&w.listening(), &Listening::stateChanged);
+        auto* play = w.window.findChild<QToolButton*>("BtnListen");
+        QVERIFY(play && play->isVisibleTo(&w.window));
+        play->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 30000);
+        QVERIFY(mapped("libQt6Multimedia"));
+        QCOMPARE(w.listening().playedFile(), w.root.filePath("song.wav"));
+        if (w.listening().isPlaying()) {
+            QCOMPARE(play->toolTip(), QString("Остановить прослушивание"));
+            play->click();
+            QVERIFY(!w.listening().isPlaying());
+            QCOMPARE(play->toolTip(), QString("Прослушать выбранный файл"));
+        } else {
+            QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
+            QVERIFY2(w.dialogs.calls.last().title.startsWith("Не удалось прослушать файл"),
+                     qPrintable(w.dialogs.calls.last().title));
+        }
+    }
+
+    // With no row selected the button says what to do instead of playing nothing.
+    void nothingSelected()
+    {
+        JobWindow w;
+        w.window.findChild<QToolButton*>("BtnListen")->click();
+        QCOMPARE(w.dialogs.messages, QStringList{"Выберите в списке файл для прослушивания"});
+        QVERIFY(!w.listening().isPlaying());
+    }
+
+    // "Прослушать стык" renders the selected entry's end into the next entry's start as
+    // the build makes them, and plays that.
+    void jointIsRenderedThenPlayed()
+    {
+        JobWindow w;
+        w.rotation();
+        w.window.FileList->setCurrentRow(1); // the song, then (looping) the commercial
+        QSignalSpy changed(&w.listening(), &Listening::stateChanged);
+        auto* joint = w.window.findChild<QToolButton*>("BtnListenJoint");
+        QVERIFY(joint && joint->isVisibleTo(&w.window));
+        joint->click();
+        QVERIFY(w.listening().isRenderingJoint());
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 60000);
+        const QString played = w.listening().playedFile();
+        QVERIFY2(played.endsWith("/joint.wav"), qPrintable(played));
+        // Each side is shorter than the joint's five seconds: both play whole.
+        QVERIFY2(std::abs(test::duration(played) - 6) < 0.2,
+                 qPrintable(QString::number(test::duration(played))));
+        w.listening().stop();
+        QCOMPARE(test::entries(w.out()), QStringList()); // listening makes nothing there
+    }
+};
+
+QTEST_MAIN(TestListening)
+#include "tst_listening.moc"

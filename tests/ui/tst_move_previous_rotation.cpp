@@ -1,0 +1,106 @@
+// A loose rotation onto the folder of last week's, answered in the window.
+#include "jobs/rotation/previous_rotation.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "tests/ui/fake_dialogs.h"
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+namespace
+{
+
+struct JobWindow {
+    QTemporaryDir root;
+    Session session;
+    FakeDialogs dialogs;
+    TForm1 window;
+
+    JobWindow() : session(environment(root.path())), window(session, dialogs)
+    {
+        session.prepare();
+        QDir(root.path()).mkdir("out");
+        window.show();
+    }
+    static QProcessEnvironment environment(const QString& root)
+    {
+        QProcessEnvironment environment = test::environmentWithTemp(root);
+        environment.insert("HOME", root);
+        environment.remove("XDG_CACHE_HOME");
+        environment.insert("TARVO_VERSION_URL", QString());
+        return environment;
+    }
+    QString out() const { return root.path() + "/out"; }
+
+    // A loose rotation of one song and one commercial, a commercial first.
+    void rotation()
+    {
+        window.PageControl1->setCurrentIndex(1);
+        window.StepEdit->setText("1");
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("song.wav"), 3, 44100, 1)});
+        window.BtnLoad12Click();
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("ad.wav"), 3, 44100, 1)});
+        window.BtnLoad14Click();
+        window.LabeledExportZIP->setText(out());
+        window.LabeledExportZIPfile->setText("efir");
+        window.NOTZIPCheckBox->setChecked(true);
+    }
+    void build()
+    {
+        window.BtnConvert4->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isJobRunning(), 60000);
+    }
+};
+
+} // namespace
+
+class TestMovePreviousRotation : public QObject
+{
+    Q_OBJECT
+private slots:
+    // "Да" moves last week's rotation into the folder of the day and builds; "Нет" leaves
+    // the folder as it was and builds nothing.
+    void movePreviousAnswer()
+    {
+        JobWindow w;
+        w.rotation();
+        w.build();
+        const QStringList first = test::entries(w.out());
+        QCOMPARE(first, QStringList({"00000_ad.wav.mp3", "00001_song.wav.mp3", "efir.m3u8"}));
+        w.dialogs.messages.clear();
+
+        w.dialogs.questionAnswers = {false};
+        w.window.BtnConvert4->click();
+        QVERIFY(!w.window.isJobRunning());
+        QCOMPARE(w.dialogs.calls.last().kind, QString("question"));
+        QVERIFY2(w.dialogs.calls.last().title.endsWith(
+                     "Перенести прошлую ротацию в папку «" +
+                     previousRotationFolderName(QDate::currentDate()) + "»?"),
+                 qPrintable(w.dialogs.calls.last().title));
+        QCOMPARE(test::entries(w.out()), first);
+        QVERIFY(w.dialogs.messages.isEmpty());
+
+        w.dialogs.questionAnswers = {true};
+        w.build();
+        const QString aside = previousRotationFolderName(QDate::currentDate());
+        // What was moved where is said before the result.
+        QCOMPARE(w.dialogs.firstLines(),
+                 QStringList({"Прошлая ротация (файлов: 3) перенесена в папку " +
+                                  QDir(w.out()).filePath(aside),
+                              "Процесс завершен!"}));
+        QCOMPARE(test::entries(w.out()), first + QStringList{aside});
+        QCOMPARE(test::entries(QDir(w.out()).filePath(aside)), first);
+    }
+};
+
+QTEST_MAIN(TestMovePreviousRotation)
+#include "tst_move_previous_rotation.moc"

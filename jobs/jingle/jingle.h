@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
@@ -18,6 +19,7 @@ struct JingleOptions {
     QString outputDir;       // LabeledJingleExportDir
     QStringList commercials; // checked rows of JingleList, top to bottom
     bool loudness = false;   // measure each result's loudness and true peak
+    LevelTargets level;      // mp3gain, or the commercials' target for both parts
 };
 
 // The message that refuses the job (output folder first, then the jingle), or empty.

@@ -68,6 +68,7 @@ JobDefinition rotationJob()
          [](const AppSettings& settings) { return settings.rotationBaseName; }},
         loudnessOption(),
     };
+    job.options += levelOptions(true);
     job.prepare = [](const JobRequest& request) {
         PreparedJob prepared;
         RotationBuildOptions options;
@@ -75,6 +76,7 @@ JobDefinition rotationJob()
         options.baseName = request.value(QStringLiteral("name"));
         options.loose = request.flag(QStringLiteral("loose"));
         options.loudness = request.flag(LoudnessOption);
+        options.level = levelTargetsOf(request);
         if (request.values.contains(RotationKinds)) {
             options.plan = request.files;
             options.types = request.all(RotationKinds);

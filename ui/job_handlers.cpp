@@ -8,6 +8,7 @@
 #include "jobs/rotation/rotation_build.h"
 #include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ void TForm1::BtnConvertClick()
     request.set(QStringLiteral("name"), LabeledExportFile->text());
     request.set(QStringLiteral("pause"), SplitSEdit->text());
     request.set(LoudnessOption, loudnessAsked(false));
+    setLevelTargets(request, levellingControlsIn({TabSheet1}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("join"), request);
 }
@@ -65,6 +67,7 @@ void TForm1::BtnConvert2Click()
     request.set(QStringLiteral("jingle"), LabeledJingleFile->text());
     request.set(QStringLiteral("out-dir"), LabeledJingleExportDir->text());
     request.set(LoudnessOption, loudnessAsked(true));
+    setLevelTargets(request, levellingControlsIn({TabSheet3}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
 }
@@ -84,6 +87,7 @@ void TForm1::BtnConvert1Click()
     if (NOTZIPCheckBox->isChecked())
         request.set(QStringLiteral("loose"), QStringLiteral("1"));
     request.set(LoudnessOption, loudnessAsked(true));
+    setLevelTargets(request, levellingControlsIn({TabSheet2}).first()->targets());
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     startJob(QStringLiteral("rotation"), request);
@@ -117,6 +121,7 @@ void TForm1::BtnConvertStartClick()
     request.set(QStringLiteral("rotate"),
                 rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex())));
     request.set(LoudnessOption, loudnessAsked(false));
+    setLevelTargets(request, levellingControlsIn({TabSheet5}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("convert"), request);
 }

@@ -2,6 +2,7 @@
 // header.
 #include "ui/edit_widgets.h"
 #include "ui/icons.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ void TForm1::buildTabs()
     TabSheet3 = named(buildJingleTab(), "TabSheet3");
     TabSheet4 = named(buildJoinMp4Tab(), "TabSheet4");
     TabSheet5 = named(buildConverterTab(), "TabSheet5");
+    linkLevellingControls(levellingControlsIn({TabSheet1, TabSheet2, TabSheet3, TabSheet5}));
     PageControl1->addTab(TabSheet1, QStringLiteral("Склейка"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Архив"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Джингл"));
@@ -162,6 +164,7 @@ QWidget* TForm1::buildJoinTab()
               capped(labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile),
                      LabeledExportFile),
               1);
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvert);
     return tab;
 }
@@ -205,6 +208,7 @@ QWidget* TForm1::buildRotationTab()
         capped(labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile),
                LabeledExportZIPfile),
         1);
+    addBottom(row, new LevellingControls(true));
     addBottom(row, BtnConvert4);
     return tab;
 }
@@ -230,6 +234,7 @@ QWidget* TForm1::buildJingleTab()
                                    LabeledJingleExportDir, SpeedButton3),
                      LabeledJingleExportDir),
               1);
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvert2);
     return tab;
 }
@@ -288,6 +293,7 @@ QWidget* TForm1::buildConverterTab()
                             SpeedButton6),
               3);
     addBottom(row, labeledColumn(Label2, ConvertType));
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvertStart);
     return tab;
 }

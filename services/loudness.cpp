@@ -1,14 +1,14 @@
 #include "services/loudness.h"
 
-#include "services/true_peak.h"
+#include "services/loudness_meter.h"
 
 #include <QFile>
 #include <cmath>
-#include <ebur128.h>
 #include <limits>
 #include <memory>
 #include <mpg123.h>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 namespace tarvo
@@ -25,10 +25,6 @@ struct Mpg123Closer {
     }
 };
 
-struct Ebur128Closer {
-    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
-};
-
 bool fail(QString* error, const QString& text)
 {
     if (error)
@@ -36,15 +32,10 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-double decibels(double linear)
-{
-    return linear > 0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
-}
-
 } // namespace
 
 std::optional<Loudness> measureLoudness(const QString& file, QString* error,
-                                        const std::function<bool()>& stop)
+                                        const std::function<bool()>& stop, MeasuredChannels as)
 {
     // Needed once per process by older libmpg123; harmless for newer.
     static std::once_flag initialised;
@@ -75,15 +66,14 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
     mpg123_format_none(decoder.get());
     mpg123_format(decoder.get(), rate, channels, MPG123_ENC_FLOAT_32);
 
-    std::unique_ptr<ebur128_state, Ebur128Closer> meter(ebur128_init(
-        static_cast<unsigned>(channels), static_cast<unsigned long>(rate), EBUR128_MODE_I));
-    if (!meter) {
+    // ffmpeg mixes two channels into one as (L + R) / sqrt 2: measured so, the figures
+    // are those of the common form made from the file.
+    const bool mix = as == MeasuredChannels::Mono && channels == 2;
+    LoudnessMeter meter(mix ? 1 : channels, rate);
+    if (!meter.ready()) {
         fail(error, QStringLiteral("не удалось начать измерение громкости"));
         return std::nullopt;
     }
-    // The library's own true peak interpolates every sample, doubling the cost of the
-    // measurement; this one skips what cannot reach the peak.
-    TruePeakMeter truePeak(channels);
     std::vector<float> samples(size_t(32768) * size_t(channels));
     for (int chunk = 0;; ++chunk) {
         if (stop && chunk % 16 == 0 && stop())
@@ -92,12 +82,14 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
         status = mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(samples.data()),
                              samples.size() * sizeof(float), &bytes);
         const size_t frames = bytes / sizeof(float) / size_t(channels);
-        if (frames > 0 &&
-            ebur128_add_frames_float(meter.get(), samples.data(), frames) != EBUR128_SUCCESS) {
+        if (mix) {
+            for (size_t k = 0; k < frames; ++k)
+                samples[k] = (samples[2 * k] + samples[2 * k + 1]) * float(std::numbers::sqrt2 / 2);
+        }
+        if (!meter.add(samples.data(), frames)) {
             fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
             return std::nullopt;
         }
-        truePeak.add(samples.data(), frames);
         if (status == MPG123_DONE)
             break;
         if (status == MPG123_NEW_FORMAT)
@@ -108,14 +100,45 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
             return std::nullopt;
         }
     }
-
-    Loudness loudness;
-    if (ebur128_loudness_global(meter.get(), &loudness.integrated) != EBUR128_SUCCESS) {
+    const std::optional<Loudness> loudness = meter.result();
+    if (!loudness)
         fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
+    return loudness;
+}
+
+std::optional<Loudness> measureRawMonoLoudness(const QString& file, long rate, QString* error,
+                                               const std::function<bool()>& stop)
+{
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("не удалось открыть %1: %2").arg(file, raw.errorString()));
         return std::nullopt;
     }
-    const double peak = truePeak.peak();
-    loudness.truePeak = decibels(peak);
+    LoudnessMeter meter(1, rate);
+    if (!meter.ready()) {
+        fail(error, QStringLiteral("не удалось начать измерение громкости"));
+        return std::nullopt;
+    }
+    std::vector<float> samples(size_t(65536));
+    for (int chunk = 0;; ++chunk) {
+        if (stop && chunk % 16 == 0 && stop())
+            return std::nullopt;
+        const qint64 got = raw.read(reinterpret_cast<char*>(samples.data()),
+                                    qint64(samples.size() * sizeof(float)));
+        if (got < 0) {
+            fail(error, QStringLiteral("не удалось прочитать %1: %2").arg(file, raw.errorString()));
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        if (!meter.add(samples.data(), size_t(got) / sizeof(float))) {
+            fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
+            return std::nullopt;
+        }
+    }
+    const std::optional<Loudness> loudness = meter.result();
+    if (!loudness)
+        fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
     return loudness;
 }
 

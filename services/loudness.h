@@ -16,11 +16,21 @@ struct Loudness {
 // A true peak above this may clip once the file is decoded and played.
 inline constexpr double TruePeakLimit = -1.0;
 
+// How a file's channels are measured: as they are, or mixed into one as the common MP3
+// form mixes them (two channels only; more are measured as they are).
+enum class MeasuredChannels { AsDecoded, Mono };
+
 // Decodes an MPEG audio file in this process and measures it. `stop` is asked now and
 // then; when it says yes the measurement ends with no result and no error. Empty with
 // `error` set when the file cannot be decoded.
 std::optional<Loudness> measureLoudness(const QString& file, QString* error = nullptr,
-                                        const std::function<bool()>& stop = {});
+                                        const std::function<bool()>& stop = {},
+                                        MeasuredChannels as = MeasuredChannels::AsDecoded);
+
+// The same for raw 32-bit float samples of one channel at `rate` (ffmpeg's "f32le").
+std::optional<Loudness> measureRawMonoLoudness(const QString& file, long rate,
+                                               QString* error = nullptr,
+                                               const std::function<bool()>& stop = {});
 
 // "-14,2" (one decimal, a comma, as the window shows lengths); "-inf" for silence.
 // `sign` writes "+" before positive figures.

@@ -37,6 +37,10 @@ const Row Rows[] = {
     {"gluemp4", "expfile", &AppSettings::joinMp4BaseName, Default::Text, "output"},
     {"convert", "workdir", &AppSettings::convertOutputDir, Default::Home, nullptr},
     {"convert", "interval", &AppSettings::convertImageSeconds, Default::Text, "5"},
+    {"loudness", "mode", &AppSettings::loudnessMode, Default::Text, "mp3gain"},
+    {"loudness", "music", &AppSettings::loudnessMusic, Default::Text, "-15"},
+    {"loudness", "commercial", &AppSettings::loudnessCommercial, Default::Text, "-12"},
+    {"loudness", "ceiling", &AppSettings::loudnessCeiling, Default::Text, "-1"},
 };
 
 } // namespace

@@ -23,6 +23,10 @@ struct AppSettings {
     QString joinMp4BaseName;      // [gluemp4] expfile   -> LabeledExportFileMP4
     QString convertOutputDir;     // [convert] workdir   -> LabeledDirectoryConvert
     QString convertImageSeconds;  // [convert] interval  -> TimeFrameImageConvertor
+    QString loudnessMode;         // [loudness] mode       "mp3gain" or "lufs"
+    QString loudnessMusic;        // [loudness] music      LUFS
+    QString loudnessCommercial;   // [loudness] commercial LUFS (also jingles and joins)
+    QString loudnessCeiling;      // [loudness] ceiling    dBTP
     // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
     // the window). No control edits it, and it is never written.
     QString loudnessEverywhere; // [loudness] all

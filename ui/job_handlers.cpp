@@ -9,6 +9,7 @@
 #include "ui/desktop_notice.h"
 #include "ui/dialogs.h"
 #include "ui/job_questions.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ void TForm1::BtnConvertClick()
     request.set(QStringLiteral("name"), LabeledExportFile->text());
     request.set(QStringLiteral("pause"), SplitSEdit->text());
     request.set(LoudnessOption, loudnessAsked(false));
+    setLevelTargets(request, levellingControlsIn({TabSheet1}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("join"), request);
 }
@@ -69,6 +71,7 @@ void TForm1::BtnConvert2Click()
     request.set(QStringLiteral("jingle"), LabeledJingleFile->text());
     request.set(QStringLiteral("out-dir"), LabeledJingleExportDir->text());
     request.set(LoudnessOption, loudnessAsked(true));
+    setLevelTargets(request, levellingControlsIn({TabSheet3}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
 }
@@ -89,6 +92,7 @@ void TForm1::BtnConvert1Click()
         request.set(QStringLiteral("loose"), QStringLiteral("1"));
     request.set(LoudnessOption, loudnessAsked(true));
     request.set(QStringLiteral("hours"), m_rotationHours);
+    setLevelTargets(request, levellingControlsIn({TabSheet2}).first()->targets());
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     startJob(QStringLiteral("rotation"), request);
@@ -122,6 +126,7 @@ void TForm1::BtnConvertStartClick()
     request.set(QStringLiteral("rotate"),
                 rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex())));
     request.set(LoudnessOption, loudnessAsked(false));
+    setLevelTargets(request, levellingControlsIn({TabSheet5}).first()->targets());
     request.files = checkedPaths();
     startJob(QStringLiteral("convert"), request);
 }

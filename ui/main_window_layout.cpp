@@ -2,6 +2,7 @@
 // header.
 #include "ui/edit_widgets.h"
 #include "ui/icons.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ void TForm1::buildTabs()
     TabSheet3 = named(buildJingleTab(), "TabSheet3");
     TabSheet4 = named(buildJoinMp4Tab(), "TabSheet4");
     TabSheet5 = named(buildConverterTab(), "TabSheet5");
+    linkLevellingControls(levellingControlsIn({TabSheet1, TabSheet2, TabSheet3, TabSheet5}));
     PageControl1->addTab(TabSheet1, QStringLiteral("Склейка"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Архив"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Джингл"));
@@ -162,6 +164,7 @@ QWidget* TForm1::buildJoinTab()
               capped(labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile),
                      LabeledExportFile),
               1);
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvert);
     return tab;
 }
@@ -207,6 +210,7 @@ QWidget* TForm1::buildRotationTab()
         1);
     // The chain's run beside the one shop's, as small as it can be.
     BtnShops = named(new QPushButton(QStringLiteral("Собрать для всех магазинов…")), "BtnShops");
+    addBottom(row, new LevellingControls(true));
     auto* builds = new QWidget;
     auto* buildColumn = new QVBoxLayout(builds);
     buildColumn->setContentsMargins(0, 0, 0, 0);
@@ -237,6 +241,7 @@ QWidget* TForm1::buildJingleTab()
                                    LabeledJingleExportDir, SpeedButton3),
                      LabeledJingleExportDir),
               1);
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvert2);
     return tab;
 }
@@ -295,6 +300,7 @@ QWidget* TForm1::buildConverterTab()
                             SpeedButton6),
               3);
     addBottom(row, labeledColumn(Label2, ConvertType));
+    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvertStart);
     return tab;
 }

@@ -6,6 +6,7 @@
 #include "services/version_check.h"
 #include "ui/after_first_paint.h"
 #include "ui/dialogs.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
@@ -111,6 +112,8 @@ AppSettings TForm1::settingsFromControls() const
     settings.joinMp4BaseName = LabeledExportFileMP4->text();
     settings.convertOutputDir = LabeledDirectoryConvert->text();
     settings.convertImageSeconds = TimeFrameImageConvertor->text();
+    // The rotation's controls hold both targets; the tabs agree.
+    levellingControlsIn({TabSheet2}).first()->store(settings);
     return settings;
 }
 
@@ -132,6 +135,9 @@ void TForm1::applySettings(const AppSettings& settings)
     LabeledDirectoryConvert->setText(settings.convertOutputDir);
     TimeFrameImageConvertor->setText(settings.convertImageSeconds);
     m_loudnessEverywhere = settings.loudnessEverywhere;
+    for (LevellingControls* level :
+         levellingControlsIn({TabSheet1, TabSheet2, TabSheet3, TabSheet5}))
+        level->load(settings);
     m_cacheMegabytes = settings.cacheMegabytes;
     m_rotationHours = settings.rotationHours;
 }

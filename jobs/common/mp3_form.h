@@ -10,6 +10,18 @@ namespace tarvo
 // The common MP3 form that several jobs share: 192 kb/s, one channel, 44100 Hz.
 ToolStep commonMp3Step(const QString& input, const QString& output);
 
+// The same with a linear gain in decibels applied on the way: one encode, no dynamics.
+ToolStep commonMp3Step(const QString& input, const QString& output, double gainDecibels);
+
+// One channel of 32-bit float samples at 44.1 kHz, as the common form's encoder is fed:
+// what a source that is not an MPEG audio file is measured from.
+ToolStep measuredFormStep(const QString& input, const QString& output);
+
+// mp3gain's lossless levelling: `steps` changes of every frame's global gain, 1.5 dB each,
+// no analysis.
+inline constexpr double GainStepDecibels = 1.5051499783; // 20 log10(2^(1/4))
+ToolStep gainStepsStep(const QString& file, int steps);
+
 // Levels one MP3 in place with mp3gain. Gain "6" is the 95 dB target of commercials and
 // joins, "3" the 92 dB of music.
 inline const QString LevelGain = QStringLiteral("6");

@@ -18,11 +18,16 @@ namespace tarvo
 // converted (the bytes differ).
 QString levelledMp3Recipe(const QString& gain, bool copiesCommonForm = true);
 
+// The recipe of the common MP3 form levelled linearly to `target` LUFS under `ceiling`
+// dBTP: the mode, the figures and the steps, so that no other levelling's entry matches.
+QString loudnessMp3Recipe(double target, double ceiling);
+
 // What the steps that prepared a source learnt of it: its facts, and what they meant to
-// make of it.
+// make of it; levelled to a loudness target, what it measured.
 struct PreparedSource {
     MediaFacts facts;
     ExpectedOutput expected;
+    std::optional<PreparedFacts::Level> level = {};
 };
 
 // `output` as `make` would make it from `source` by `recipe`, checked against the source's
@@ -36,5 +41,13 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
                     const QString& recipe, const QString& output, PreparedFacts& prepared,
                     const std::function<std::optional<PreparedSource>()>& make,
                     QByteArray* cacheKey = nullptr);
+
+// `source` in the common MP3 form at `target` LUFS under `ceiling` (makeAtLoudness), from
+// the cache or made; `probe` tells the source's facts when it is made. A file its ceiling
+// left under its target gets its notice either way.
+bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& source,
+                        const QString& output, double target, double ceiling,
+                        PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
+                        QByteArray* cacheKey = nullptr);
 
 } // namespace tarvo

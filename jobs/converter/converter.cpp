@@ -2,6 +2,7 @@
 
 #include "jobs/common/existing_outputs.h"
 #include "jobs/common/loudness_check.h"
+#include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -75,15 +76,32 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     if (mp3) {
         if (const QString notice = cutSourceNotice(source, work.facts); !notice.isEmpty())
             report.notices << notice;
-        // Its frames, not its header, against the source's sound.
-        if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
-            !runStep(context, report, source, levelStep(converted)) ||
-            !checkOutput(context, report, source, converted,
-                         ExpectedOutput::mp3().add(work.facts.soundLength(), PartMaking::Encoded),
-                         &madeFacts))
-            return false;
-        if (options.loudness)
-            made.loudness = measureOutputLoudness(context, report, source, converted);
+        if (options.level.byLoudness()) {
+            const std::optional<LoudnessMade> levelled = makeAtLoudness(
+                context, report, source, work.facts, converted, options.level.commercial,
+                options.level.ceiling, work.folder + QStringLiteral("samples.f32"));
+            if (!levelled ||
+                !checkOutput(context, report, source, converted,
+                             ExpectedOutput::mp3().add(work.facts.soundLength(),
+                                                       levelled->encoded ? PartMaking::Encoded
+                                                                         : PartMaking::Copied),
+                             &madeFacts))
+                return false;
+            if (const QString notice = loweredNotice(source, levelled->level); !notice.isEmpty())
+                report.notices << notice;
+            made.loudness = levelled->level.made;
+        } else {
+            // Its frames, not its header, against the source's sound.
+            if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
+                !runStep(context, report, source, levelStep(converted)) ||
+                !checkOutput(
+                    context, report, source, converted,
+                    ExpectedOutput::mp3().add(work.facts.soundLength(), PartMaking::Encoded),
+                    &madeFacts))
+                return false;
+            if (options.loudness)
+                made.loudness = measureOutputLoudness(context, report, source, converted);
+        }
     } else {
         const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");
         if (!runStep(context, report, source, convertFormStep(Current_File, rotateFile)))
@@ -249,6 +267,7 @@ JobDefinition convertJob()
         loudnessOption(),
         keepExistingOption(),
     };
+    job.options += levelOptions(false);
     job.prepare = [](const JobRequest& request) {
         ConvertOptions options;
         options.type = request.value(QStringLiteral("to"));
@@ -258,6 +277,7 @@ JobDefinition convertJob()
         options.sources = request.files;
         options.loudness = request.flag(LoudnessOption);
         options.keepExisting = request.flag(KeepExistingOption);
+        options.level = levelTargetsOf(request);
         PreparedJob prepared;
         prepared.refusal = checkConvertInputs(options);
         prepared.subject = isType(options.type) ? options.outputDir : options.type;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
@@ -22,6 +23,7 @@ struct ConvertOptions {
     QStringList sources;                        // checked rows, top to bottom
     bool loudness = false;                      // measure each MP3's loudness and true peak
     bool keepExisting = false; // a file already there is kept: the output takes a numbered name
+    LevelTargets level;        // "mp3": mp3gain, or the commercials' target
 };
 
 // The message that refuses the job (the type first, then the output folder), or empty.

@@ -79,9 +79,17 @@ MediaFacts factsFrom(const QJsonObject& json)
 
 QJsonObject preparedFactsJson(const PreparedFacts& facts)
 {
-    return {{QStringLiteral("prepared"), factsJson(facts.prepared)},
-            {QStringLiteral("source"), factsJson(facts.source)},
-            {QStringLiteral("checked"), facts.checked}};
+    QJsonObject json{{QStringLiteral("prepared"), factsJson(facts.prepared)},
+                     {QStringLiteral("source"), factsJson(facts.source)},
+                     {QStringLiteral("checked"), facts.checked}};
+    // Only entries levelled to a loudness target carry it: mp3gain's stay as they were.
+    if (facts.level)
+        json.insert(QStringLiteral("level"),
+                    QJsonObject{{QStringLiteral("integrated"), facts.level->made.integrated},
+                                {QStringLiteral("truePeak"), facts.level->made.truePeak},
+                                {QStringLiteral("target"), facts.level->target},
+                                {QStringLiteral("lowered"), facts.level->lowered}});
+    return json;
 }
 
 std::optional<PreparedFacts> preparedFactsFromJson(const QJsonObject& json)
@@ -94,6 +102,18 @@ std::optional<PreparedFacts> preparedFactsFromJson(const QJsonObject& json)
     facts.prepared = factsFrom(json.value(QStringLiteral("prepared")).toObject());
     facts.source = factsFrom(json.value(QStringLiteral("source")).toObject());
     facts.checked = true;
+    if (json.contains(QStringLiteral("level"))) {
+        // A level without its figures is no level: the entry is not whole.
+        const QJsonObject level = json.value(QStringLiteral("level")).toObject();
+        const QJsonValue integrated = level.value(QStringLiteral("integrated"));
+        const QJsonValue truePeak = level.value(QStringLiteral("truePeak"));
+        const QJsonValue target = level.value(QStringLiteral("target"));
+        if (!integrated.isDouble() || !truePeak.isDouble() || !target.isDouble())
+            return std::nullopt;
+        facts.level = PreparedFacts::Level{{integrated.toDouble(), truePeak.toDouble()},
+                                           target.toDouble(),
+                                           level.value(QStringLiteral("lowered")).toDouble()};
+    }
     return facts;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/loudness.h"
 #include "services/media_facts.h"
 
 #include <QJsonObject>
@@ -15,6 +16,14 @@ struct PreparedFacts {
     MediaFacts prepared;
     MediaFacts source;
     bool checked = false;
+    // Levelled to a loudness target: what the prepared file measured and how far under
+    // its target its peak left it. Nothing for mp3gain's levelling.
+    struct Level {
+        Loudness made;
+        double target = 0;  // LUFS asked
+        double lowered = 0; // LU under the target the ceiling left it; 0 when reached
+    };
+    std::optional<Level> level;
 };
 
 QJsonObject preparedFactsJson(const PreparedFacts& facts);

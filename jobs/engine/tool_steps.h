@@ -17,6 +17,7 @@ inline const QString Check = QStringLiteral("проверка файла");
 inline const QString Copy = QStringLiteral("копирование");
 inline const QString Convert = QStringLiteral("перевод в MP3");
 inline const QString Level = QStringLiteral("выравнивание громкости");
+inline const QString Measure = QStringLiteral("измерение громкости");
 inline const QString Pause = QStringLiteral("создание паузы");
 inline const QString Join = QStringLiteral("склейка");
 inline const QString Tag = QStringLiteral("запись тега");

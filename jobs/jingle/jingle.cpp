@@ -3,6 +3,7 @@
 #include "jobs/common/concat_list.h"
 #include "jobs/common/existing_outputs.h"
 #include "jobs/common/loudness_check.h"
+#include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -13,6 +14,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo
 {
@@ -40,9 +42,16 @@ namespace
 // never copied) and checked against the source's facts, which `probe` tells; or taken from
 // the cache. Its steps' bound follows the source's length.
 bool preparedLevelled(JobContext& context, JobReport& report, const QString& source,
-                      const QString& copy, PreparedFacts& prepared,
+                      const QString& copy, const LevelTargets& level, PreparedFacts& prepared,
                       const std::function<MediaFacts()>& probe)
 {
+    if (level.byLoudness())
+        return preparedAtLoudness(context, report, source, copy, level.commercial, level.ceiling,
+                                  prepared, [&] {
+                                      const MediaFacts facts = probe();
+                                      context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
+                                      return facts;
+                                  });
     return preparedOrMade(context, report, source, levelledMp3Recipe(LevelGain, false), copy,
                           prepared, [&]() -> std::optional<PreparedSource> {
                               const MediaFacts facts = probe();
@@ -58,10 +67,12 @@ bool preparedLevelled(JobContext& context, JobReport& report, const QString& sou
 
 // The commercial in the common form, levelled, after the jingle, levelled again: checked
 // against the jingle and the commercial as their own checks found them.
-bool buildCommercial(InputWork& work, const QString& jingleCopy, const MediaLength& jingleLength,
+bool buildCommercial(InputWork& work, const QString& jingleCopy, const PreparedFacts& jingle,
                      const QString& outputFile, OutputDelivery& delivery,
-                     const InputIdentities& inputs, bool loudness)
+                     const InputIdentities& inputs, const JingleOptions& options)
 {
+    const MediaLength& jingleLength = jingle.prepared.length;
+    const LevelTargets& level = options.level;
     JobContext& context = work.context;
     JobReport& report = work.report;
     const QString& source = work.input;
@@ -74,7 +85,7 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const MediaLeng
     const QString listFile = work.folder + QStringLiteral("concat.txt");
     const QString jingled = work.folder + QStringLiteral("jingled.mp3");
     PreparedFacts commercial;
-    if (!preparedLevelled(context, report, source, commercialCopy, commercial, [&work] {
+    if (!preparedLevelled(context, report, source, commercialCopy, level, commercial, [&work] {
             probeInput(work);
             return work.facts;
         }))
@@ -90,13 +101,21 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const MediaLeng
     }
     MadeOutput made;
     MediaFacts jingledFacts;
+    // Both parts levelled to the target are joined as they are.
     if (!runStep(context, report, source, concatJoinStep(listFile, jingled)) ||
-        !runStep(context, report, source, levelStep(jingled)) ||
+        (!level.byLoudness() && !runStep(context, report, source, levelStep(jingled))) ||
         !checkOutput(context, report, source, jingled, expected, &jingledFacts) ||
         context.cancelled())
         return false;
     made.seconds = jingledFacts.length.seconds;
-    if (loudness)
+    if (level.byLoudness()) {
+        const auto [quietest, loudest] =
+            levelRange({jingle.level ? jingle.level->made.integrated : std::nan(""),
+                        commercial.level ? commercial.level->made.integrated : std::nan("")});
+        if (!checkJoinedLoudness(context, report, source, jingled, quietest, loudest, level.ceiling,
+                                 &made.loudness))
+            return false;
+    } else if (options.loudness)
         made.loudness = measureOutputLoudness(context, report, source, jingled);
     if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error, made)) {
         if (!context.cancelled())
@@ -128,9 +147,9 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     JobContext jingleContext = context;
     PreparedFacts jingleFacts;
     JobReport jinglePrepared;
-    const bool jingleReady =
-        preparedLevelled(jingleContext, jinglePrepared, jingle, jingleCopy, jingleFacts,
-                         [&] { return probeMediaFacts(jingle, jingleContext.runner()); });
+    const bool jingleReady = preparedLevelled(
+        jingleContext, jinglePrepared, jingle, jingleCopy, options.level, jingleFacts,
+        [&] { return probeMediaFacts(jingle, jingleContext.runner()); });
     report.failures += jinglePrepared.failures;
     report.notices += jinglePrepared.notices;
     report.preparedInputs += jinglePrepared.preparedInputs;
@@ -145,9 +164,9 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
     const QList<bool> made = runPerInput(
         context, report, commercials,
         [&](InputWork& work) {
-            return buildCommercial(work, jingleCopy, jingleFacts.prepared.length,
+            return buildCommercial(work, jingleCopy, jingleFacts,
                                    jingleOutputFile(options.outputDir, work.input), delivery,
-                                   inputs, options.loudness);
+                                   inputs, options);
         },
         perInput);
     report.files = delivery.files();
@@ -176,6 +195,7 @@ JobDefinition jingleJob()
         loudnessOption(),
         keepExistingOption(),
     };
+    job.options += levelOptions(false);
     job.prepare = [](const JobRequest& request) {
         JingleOptions options;
         options.jingleFile = request.value(QStringLiteral("jingle"));
@@ -183,6 +203,7 @@ JobDefinition jingleJob()
         options.commercials = request.files;
         options.loudness = request.flag(LoudnessOption);
         options.keepExisting = request.flag(KeepExistingOption);
+        options.level = levelTargetsOf(request);
         PreparedJob prepared;
         prepared.refusal = checkJingleInputs(options);
         prepared.subject =

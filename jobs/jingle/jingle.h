@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
@@ -20,6 +21,7 @@ struct JingleOptions {
     bool loudness = false;   // measure each result's loudness and true peak
     // A file already there is kept: the output takes a numbered name.
     bool keepExisting = false;
+    LevelTargets level; // mp3gain, or the commercials' target for both parts
 };
 
 // The message that refuses the job (output folder first, then the jingle), or empty.

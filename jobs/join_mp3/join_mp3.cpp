@@ -2,6 +2,7 @@
 
 #include "jobs/common/concat_list.h"
 #include "jobs/common/loudness_check.h"
+#include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <future>
 
 namespace tarvo
@@ -31,9 +33,16 @@ QString namePart(const QString& path)
 
 // The source's track file: a copy when it is already in the common form, otherwise a
 // conversion; then levelled and checked against the source.
-bool prepareTrack(InputWork& work, const QString& trackFile, PreparedFacts& prepared)
+bool prepareTrack(InputWork& work, const QString& trackFile, const LevelTargets& level,
+                  PreparedFacts& prepared)
 {
     JobContext& context = work.context;
+    if (level.byLoudness())
+        return preparedAtLoudness(context, work.report, work.input, trackFile, level.commercial,
+                                  level.ceiling, prepared, [&work] {
+                                      probeInput(work);
+                                      return work.facts;
+                                  });
     return preparedOrMade(
         context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, prepared,
         [&]() -> std::optional<PreparedSource> {
@@ -197,6 +206,9 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // The tracks' lengths as their checks found them: what the join copies.
     QList<MediaLength> lengths(n);
     MediaLength* const lengthOf = lengths.data(); // written from the workers, no detach there
+    // Levelled to a target, how loud each track measured: the join lies between them.
+    QList<double> levels(n, std::nan(""));
+    double* const levelOf = levels.data();
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
     perInput.probeLength = false; // probed only when prepared here, not from the cache
@@ -206,9 +218,11 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
             work.context.Status(QStringLiteral("Смотрю информацию о формате файла ") + work.input,
                                 -1, -1);
             PreparedFacts prepared;
-            if (!prepareTrack(work, trackFiles.at(work.index), prepared))
+            if (!prepareTrack(work, trackFiles.at(work.index), options.level, prepared))
                 return false;
             lengthOf[work.index] = prepared.prepared.length;
+            if (prepared.level)
+                levelOf[work.index] = prepared.level->made.integrated;
             return true;
         },
         perInput);
@@ -252,13 +266,20 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     ToolRun tagRun;
     MadeOutput output;
     MediaFacts joinedFacts;
-    const bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
-                          runStep(context, report, outputFile, levelStep(joined)) &&
-                          runStep(context, report, outputFile,
-                                  tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
-                          checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
+    // Tracks levelled to a target are joined as they are: a level over the whole would
+    // undo them.
+    const bool byLoudness = options.level.byLoudness();
+    bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+                    (byLoudness || runStep(context, report, outputFile, levelStep(joined))) &&
+                    runStep(context, report, outputFile,
+                            tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
+                    checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
     output.seconds = joinedFacts.length.seconds;
-    if (joinMade && options.loudness)
+    if (joinMade && byLoudness) {
+        const auto [quietest, loudest] = levelRange(levels);
+        joinMade = checkJoinedLoudness(context, report, outputFile, joined, quietest, loudest,
+                                       options.level.ceiling, &output.loudness);
+    } else if (joinMade && options.loudness)
         output.loudness = measureOutputLoudness(context, report, outputFile, joined);
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
                              joinMade, tagRun.output, output);
@@ -288,6 +309,7 @@ JobDefinition joinMp3Job()
          [](const AppSettings& settings) { return settings.joinBaseName; }},
         loudnessOption(),
     };
+    job.options += levelOptions(false);
     job.prepare = [](const JobRequest& request) {
         JoinMp3Options options;
         options.outputDir = request.value(QStringLiteral("out-dir"));
@@ -296,6 +318,7 @@ JobDefinition joinMp3Job()
         options.sources = request.files;
         options.stamp = request.stamp;
         options.loudness = request.flag(LoudnessOption);
+        options.level = levelTargetsOf(request);
         PreparedJob prepared;
         prepared.refusal = checkJoinInputs(options);
         prepared.subject = options.outputDir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
@@ -22,6 +23,7 @@ struct JoinMp3Options {
     QStringList sources;                            // checked rows, top to bottom
     QDateTime stamp = QDateTime::currentDateTime(); // when the output was named
     bool loudness = false;                          // measure the result's loudness and true peak
+    LevelTargets level;                             // mp3gain, or the commercials' target
 };
 
 // The message that refuses the job, or empty when it may run.

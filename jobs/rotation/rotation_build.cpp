@@ -169,7 +169,7 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
     // Loose files are measured as they are made; for an archive the measuring waits for
     // the packing, where it costs no time: zip keeps only one core busy.
     QList<RotationEntry> entries = Lister_Convert(plan, options.types, numbered, context, report,
-                                                  options.loudness && options.loose);
+                                                  options.loudness && options.loose, options.level);
     if (context.cancelled())
         return stopped(report);
     context.Status(QStringLiteral("Нормализация громкости..."), -1, -1);
@@ -183,7 +183,9 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
                 measureEntries(plan, options.types, numbered, entries, context, measured);
             };
             packArchive(options, plan, entries, numbered, temp, context, report,
-                        options.loudness ? std::function<void()>(measure) : nullptr);
+                        options.loudness && !options.level.byLoudness()
+                            ? std::function<void()>(measure)
+                            : nullptr);
             report.notices += measured.notices;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
@@ -39,6 +40,7 @@ struct RotationBuildOptions {
     QDate date;
     // Loose: a previous rotation in the way is moved aside first.
     bool movePrevious = false;
+    LevelTargets level; // mp3gain by mark, or music and commercials to their targets
 };
 
 // What the build made of one plan position.
@@ -76,9 +78,10 @@ QStringList rotationListing(const QStringList& plan, const QStringList& types);
 // each source and mark once, then copied to every position it holds. A failure names the
 // positions it leaves empty. Returns, per position, whether its file is in the folder, its
 // length and, with `loudness`, how loud it plays (measured once per source and mark).
+// Levelled to loudness targets, every entry is measured as it is made, `loudness` or not.
 QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList& TList,
                                     const QString& folder, JobContext& context, JobReport& report,
-                                    bool loudness = false);
+                                    bool loudness = false, const LevelTargets& level = {});
 
 // "output.m3u8": the playlist beside the numbered files, named after the archive's base
 // name ("playlist.m3u8" when that is empty).

@@ -75,6 +75,7 @@ JobDefinition rotationJob()
          [](const AppSettings& settings) { return settings.rotationHours; }, openingHoursProblem},
         loudnessOption(),
     };
+    job.options += levelOptions(true);
     job.prepare = [](const JobRequest& request) {
         PreparedJob prepared;
         RotationBuildOptions options;
@@ -83,6 +84,7 @@ JobDefinition rotationJob()
         options.loose = request.flag(QStringLiteral("loose"));
         options.movePrevious = request.flag(MovePreviousOption);
         options.loudness = request.flag(LoudnessOption);
+        options.level = levelTargetsOf(request);
         if (request.values.contains(RotationKinds)) {
             options.plan = request.files;
             options.types = request.all(RotationKinds);

@@ -131,7 +131,7 @@ void measureEntries(const QStringList& plan, const QStringList& types, const QSt
 
 QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList& TList,
                                     const QString& folder, JobContext& context, JobReport& report,
-                                    bool loudness)
+                                    bool loudness, const LevelTargets& level)
 {
     QList<RotationEntry> entries(FList.size());
     RotationEntry* const entryAt = entries.data(); // written from the workers, no detach there
@@ -151,33 +151,47 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
             const QString track = work.folder + QStringLiteral("track.mp3");
             RotationEntry entry;
             PreparedFacts facts;
-            const bool prepared = preparedOrMade(
-                job, work.report, source.path, levelledMp3Recipe(rotationGain(source.type)), track,
-                facts,
-                [&]() -> std::optional<PreparedSource> {
-                    job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path,
-                               -1, -1);
-                    probeInput(work);
-                    const bool copied = work.facts.isCommonMp3();
-                    const bool made = copied ? copyStep(job, work.report, source.path, track)
-                                             : runStep(job, work.report, source.path,
-                                                       commonMp3Step(source.path, track));
-                    if (!made)
-                        return std::nullopt;
-                    job.Status(QStringLiteral("Нормализация звука ") + source.path, -1, -1);
-                    if (!runStep(job, work.report, source.path,
-                                 levelStep(track, rotationGain(source.type))))
-                        return std::nullopt;
-                    return PreparedSource{work.facts,
-                                          ExpectedOutput::mp3().add(work.facts.soundLength(),
+            const auto probe = [&] {
+                job.Status(QStringLiteral("Смотрю информацию о формате файла ") + source.path, -1,
+                           -1);
+                probeInput(work);
+                return work.facts;
+            };
+            const bool prepared =
+                level.byLoudness()
+                    ? preparedAtLoudness(job, work.report, source.path, track,
+                                         source.type == QLatin1String("R") ? level.commercial
+                                                                           : level.music,
+                                         level.ceiling, facts, probe, &entry.cacheKey)
+                    : preparedOrMade(
+                          job, work.report, source.path,
+                          levelledMp3Recipe(rotationGain(source.type)), track, facts,
+                          [&]() -> std::optional<PreparedSource> {
+                              probe();
+                              const bool copied = work.facts.isCommonMp3();
+                              const bool made = copied
+                                                    ? copyStep(job, work.report, source.path, track)
+                                                    : runStep(job, work.report, source.path,
+                                                              commonMp3Step(source.path, track));
+                              if (!made)
+                                  return std::nullopt;
+                              job.Status(QStringLiteral("Нормализация звука ") + source.path, -1,
+                                         -1);
+                              if (!runStep(job, work.report, source.path,
+                                           levelStep(track, rotationGain(source.type))))
+                                  return std::nullopt;
+                              return PreparedSource{work.facts, ExpectedOutput::mp3().add(
+                                                                    work.facts.soundLength(),
                                                                     copied ? PartMaking::Copied
                                                                            : PartMaking::Encoded)};
-                },
-                &entry.cacheKey);
+                          },
+                          &entry.cacheKey);
             entry.seconds = facts.prepared.length.seconds;
             if (!prepared)
                 return false;
-            if (loudness)
+            if (facts.level)
+                entry.loudness = facts.level->made;
+            else if (loudness)
                 entry.loudness = measureOutputLoudness(job, work.report, source.path, track);
             return placeAtPositions(work, track, source, folder, entry, entryAt);
         },

@@ -28,7 +28,7 @@ namespace
 // What a checked entry keeps, with its prepared file's length.
 PreparedFacts checkedFacts(double seconds)
 {
-    PreparedFacts facts{MediaFacts{}, MediaFacts{}, true};
+    PreparedFacts facts{MediaFacts{}, MediaFacts{}, true, {}};
     facts.prepared.length.seconds = seconds;
     return facts;
 }
@@ -339,7 +339,7 @@ private slots:
         PreparedCache cache(folder, 250000);
         const QList<QByteArray> keys{"aa", "bb", "cc"};
         for (const QByteArray& key : keys)
-            cache.store(key, file, PreparedFacts{MediaFacts{}, MediaFacts{}, true});
+            cache.store(key, file, PreparedFacts{MediaFacts{}, MediaFacts{}, true, {}});
         // Stored long ago, "bb" first; then "aa" is used: "bb" is the least recently used.
         const auto age = [&](const char* name, int seconds) {
             QFile entry(QDir(folder).filePath(name));

@@ -103,7 +103,8 @@ private slots:
                             "[jingle]\njnfile=outfile\nworkdir=/home/anna/\n\n"
                             "[folders]\nOpenDialogFiles=\nOpenRolicDialog=\nOpenMusicDialog=\n\n"
                             "[gluemp4]\nworkdir=/home/anna/\nexpfile=output\n\n"
-                            "[convert]\nworkdir=/home/anna/\ninterval=5\n"));
+                            "[convert]\nworkdir=/home/anna/\ninterval=5\n\n"
+                            "[loudness]\nmode=mp3gain\nmusic=-15\ncommercial=-12\nceiling=-1\n"));
     }
 
     void handEditedFile()

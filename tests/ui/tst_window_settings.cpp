@@ -1,7 +1,9 @@
 #include "tests/ui/window_fixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace tarvo;
@@ -103,6 +105,12 @@ void TestWindowSettings::fileAfterClose()
     f.window.StepEdit->setText("12");
     f.window.LabeledJingleFile->setText("/j/jingle.mp3");
     f.window.TimeFrameImage->setText("9"); // not stored
+    // The levelling chosen on one tab is every tab's, greyed targets and all.
+    auto* joinTarget = f.window.TabSheet1->findChild<QLineEdit*>("CommercialTarget");
+    QVERIFY(joinTarget && !joinTarget->isEnabled());
+    f.window.TabSheet2->findChild<QLineEdit*>("MusicTarget")->setText("-16");
+    f.window.TabSheet2->findChild<QComboBox*>("LevelMode")->setCurrentIndex(1);
+    QVERIFY(joinTarget->isEnabled());
     f.dialogs.fileAnswers.append({f.home.path() + "/a.mp3"});
     f.window.BtnLoadClick();
     f.window.show();
@@ -115,7 +123,9 @@ void TestWindowSettings::fileAfterClose()
                                      "[folders]\nOpenDialogFiles=%1\nOpenRolicDialog=\n"
                                      "OpenMusicDialog=\n\n"
                                      "[gluemp4]\nworkdir=%1\nexpfile=output\n\n"
-                                     "[convert]\nworkdir=%1\ninterval=5\n")
+                                     "[convert]\nworkdir=%1\ninterval=5\n\n"
+                                     "[loudness]\nmode=lufs\nmusic=-16\ncommercial=-12\n"
+                                     "ceiling=-1\n")
                                  .arg(home);
     QCOMPARE(readConfig(f.session), expected);
 

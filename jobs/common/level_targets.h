@@ -1,0 +1,63 @@
+#pragma once
+
+#include "jobs/engine/job_definition.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tarvo
+{
+
+// How a job levels what it makes: by mp3gain's track gain, as the program always has, or
+// linearly to a loudness target under a true-peak ceiling.
+enum class LevelMode {
+    Mp3gain,
+    Loudness,
+};
+
+// tarvo-cli's options and the window's request; left out, the settings file's [loudness]
+// decides.
+inline const QString LevelOption = QStringLiteral("level");
+inline const QString MusicTargetOption = QStringLiteral("music-lufs");
+inline const QString CommercialTargetOption = QStringLiteral("ad-lufs");
+inline const QString CeilingOption = QStringLiteral("ceiling");
+// The values of --level and of [loudness] mode.
+inline const QString LevelByMp3gain = QStringLiteral("mp3gain");
+inline const QString LevelByLoudness = QStringLiteral("lufs");
+
+// The described intent in loudness terms: commercials 3 LU over music (mp3gain's 95 dB
+// against 92 dB), under EBU R 128's ceiling.
+inline constexpr double DefaultMusicTarget = -15.0;
+inline constexpr double DefaultCommercialTarget = -12.0;
+inline constexpr double DefaultCeiling = -1.0;
+
+struct LevelTargets {
+    LevelMode mode = LevelMode::Mp3gain;
+    double music = DefaultMusicTarget;           // LUFS
+    double commercial = DefaultCommercialTarget; // LUFS: commercials, jingles, joins
+    double ceiling = DefaultCeiling;             // dBTP
+
+    bool byLoudness() const { return mode == LevelMode::Loudness; }
+};
+
+// "-15", "-15.5" or "-15,5" as a number; nothing for anything else.
+std::optional<double> levelFigure(const QString& text);
+// "-15" or "-15.5": as a figure is written back into the settings file and requests.
+QString levelFigureText(double value);
+
+// A usage error for a target or a ceiling as typed, or empty.
+QString targetProblem(const QString& text);
+QString ceilingProblem(const QString& text);
+
+// --level, --ad-lufs and --ceiling; with `music` also --music-lufs (only the rotation
+// levels music apart from commercials).
+QList<JobOption> levelOptions(bool music);
+
+// The mode and figures of a request; a figure missing or unreadable takes its default.
+LevelTargets levelTargetsOf(const JobRequest& request);
+
+// Puts the targets into a request as the options carry them.
+void setLevelTargets(JobRequest& request, const LevelTargets& targets);
+
+} // namespace tarvo

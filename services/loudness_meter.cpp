@@ -1,0 +1,54 @@
+#include "services/loudness_meter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarvo
+{
+
+namespace
+{
+
+double decibels(double linear)
+{
+    return linear > 0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
+void LoudnessMeter::Closer::operator()(ebur128_state* state) const
+{
+    ebur128_destroy(&state);
+}
+
+LoudnessMeter::LoudnessMeter(int channels, long rate)
+    : m_state(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
+                           EBUR128_MODE_I)),
+      m_truePeak(channels)
+{
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+bool LoudnessMeter::add(const float* frames, std::size_t count)
+{
+    if (count == 0)
+        return true;
+    if (ebur128_add_frames_float(m_state.get(), frames, count) != EBUR128_SUCCESS)
+        return false;
+    // The library's own true peak interpolates every sample, doubling the cost of the
+    // measurement; this one skips what cannot reach the peak.
+    m_truePeak.add(frames, count);
+    return true;
+}
+
+std::optional<Loudness> LoudnessMeter::result() const
+{
+    Loudness loudness;
+    if (ebur128_loudness_global(m_state.get(), &loudness.integrated) != EBUR128_SUCCESS)
+        return std::nullopt;
+    loudness.truePeak = decibels(m_truePeak.peak());
+    return loudness;
+}
+
+} // namespace tarvo

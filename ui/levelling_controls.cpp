@@ -1,0 +1,150 @@
+#include "ui/levelling_controls.h"
+
+#include "ui/edit_widgets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace tarvo
+{
+
+namespace
+{
+
+const QString TargetHint =
+    QStringLiteral("Громкость результата в LUFS; пик не выше потолка из файла настроек");
+
+QLineEdit* targetEdit(const QString& text, const char* name)
+{
+    auto* edit = new SuffixLineEdit(QStringLiteral("LUFS"));
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setText(text);
+    edit->setMaxLength(6);
+    edit->setToolTip(TargetHint);
+    return edit;
+}
+
+} // namespace
+
+LevellingControls::LevellingControls(bool music, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LevellingControls"));
+    m_mode = new QComboBox;
+    m_mode->setObjectName(QStringLiteral("LevelMode"));
+    m_mode->addItems({QStringLiteral("mp3gain"), QStringLiteral("по громкости (LUFS)")});
+    m_mode->setToolTip(QStringLiteral("mp3gain: 92 дБ музыка, 95 дБ ролики; по громкости: "
+                                      "линейно к цели в LUFS, без сжатия"));
+    auto* targets = new QWidget;
+    auto* row = new QHBoxLayout(targets);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (music) {
+        m_music = targetEdit(levelFigureText(DefaultMusicTarget), "MusicTarget");
+        row->addWidget(labeledColumn(new QLabel(QStringLiteral("Музыка")), m_music));
+    }
+    m_commercial = targetEdit(levelFigureText(DefaultCommercialTarget), "CommercialTarget");
+    row->addWidget(labeledColumn(
+        new QLabel(music ? QStringLiteral("Ролики") : QStringLiteral("Цель")), m_commercial));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(labeledColumn(new QLabel(QStringLiteral("Громкость")), m_mode), 0,
+                      Qt::AlignBottom);
+    layout->addWidget(targets, 0, Qt::AlignBottom);
+
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
+        greyTargets();
+        emit changed();
+    });
+    for (QLineEdit* edit : {m_music, m_commercial}) {
+        if (edit)
+            connect(edit, &QLineEdit::textEdited, this, &LevellingControls::changed);
+    }
+    greyTargets();
+}
+
+void LevellingControls::greyTargets()
+{
+    const bool byLoudness = m_mode->currentIndex() == 1;
+    for (QLineEdit* edit : {m_music, m_commercial}) {
+        if (edit)
+            edit->setEnabled(byLoudness);
+    }
+}
+
+LevelTargets LevellingControls::targets() const
+{
+    JobRequest request;
+    request.set(LevelOption, m_mode->currentIndex() == 1 ? LevelByLoudness : LevelByMp3gain);
+    if (m_music)
+        request.set(MusicTargetOption, m_music->text());
+    request.set(CommercialTargetOption, m_commercial->text());
+    request.set(CeilingOption, m_ceiling);
+    LevelTargets targets = levelTargetsOf(request);
+    // A tab without music keeps the music figure it was given, for the others.
+    if (!m_music)
+        targets.music = property("musicTarget").isValid() ? property("musicTarget").toDouble()
+                                                          : DefaultMusicTarget;
+    return targets;
+}
+
+void LevellingControls::setTargets(const LevelTargets& targets)
+{
+    const QSignalBlocker blocker(this);
+    m_mode->setCurrentIndex(targets.byLoudness() ? 1 : 0);
+    if (m_music)
+        m_music->setText(levelFigureText(targets.music));
+    else
+        setProperty("musicTarget", targets.music);
+    m_commercial->setText(levelFigureText(targets.commercial));
+    m_ceiling = levelFigureText(targets.ceiling);
+    greyTargets();
+}
+
+void LevellingControls::load(const AppSettings& settings)
+{
+    JobRequest request;
+    request.set(LevelOption, settings.loudnessMode);
+    request.set(MusicTargetOption, settings.loudnessMusic);
+    request.set(CommercialTargetOption, settings.loudnessCommercial);
+    request.set(CeilingOption, settings.loudnessCeiling);
+    setTargets(levelTargetsOf(request));
+}
+
+void LevellingControls::store(AppSettings& settings) const
+{
+    const LevelTargets chosen = targets();
+    settings.loudnessMode = chosen.byLoudness() ? LevelByLoudness : LevelByMp3gain;
+    settings.loudnessMusic = levelFigureText(chosen.music);
+    settings.loudnessCommercial = levelFigureText(chosen.commercial);
+    settings.loudnessCeiling = levelFigureText(chosen.ceiling);
+}
+
+QList<LevellingControls*> levellingControlsIn(const QList<QWidget*>& tabs)
+{
+    QList<LevellingControls*> found;
+    for (QWidget* tab : tabs) {
+        if (auto* controls = tab->findChild<LevellingControls*>())
+            found << controls;
+    }
+    return found;
+}
+
+void linkLevellingControls(const QList<LevellingControls*>& all)
+{
+    for (LevellingControls* from : all) {
+        QObject::connect(from, &LevellingControls::changed, from, [from, all] {
+            const LevelTargets chosen = from->targets();
+            for (LevellingControls* to : all) {
+                if (to != from)
+                    to->setTargets(chosen);
+            }
+        });
+    }
+}
+
+} // namespace tarvo

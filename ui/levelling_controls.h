@@ -1,0 +1,51 @@
+#pragma once
+
+#include "jobs/common/level_targets.h"
+#include "settings/app_settings.h"
+
+#include <QList>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+
+namespace tarvo
+{
+
+// How a tab levels what it makes: mp3gain, or to loudness targets ("по громкости (LUFS)")
+// with the targets beside it, greyed while mp3gain levels. The rotation shows the music's
+// target and the commercials'; the other tabs level everything as commercials, so they
+// show that one only. The ceiling comes from the settings file and goes back unchanged.
+class LevellingControls : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LevellingControls(bool music, QWidget* parent = nullptr);
+
+    // What the edits hold; a figure that is no figure takes its default.
+    LevelTargets targets() const;
+    void setTargets(const LevelTargets& targets);
+
+    void load(const AppSettings& settings);
+    void store(AppSettings& settings) const;
+
+signals:
+    void changed();
+
+private:
+    void greyTargets();
+
+    QComboBox* m_mode;
+    QLineEdit* m_music = nullptr;
+    QLineEdit* m_commercial;
+    QString m_ceiling = levelFigureText(DefaultCeiling);
+};
+
+// The controls of each tab, in order (a tab without them is left out).
+QList<LevellingControls*> levellingControlsIn(const QList<QWidget*>& tabs);
+
+// Every tab shows the one choice the settings file keeps: a change on one tab shows on the
+// others.
+void linkLevellingControls(const QList<LevellingControls*>& all);
+
+} // namespace tarvo

@@ -69,6 +69,8 @@ AppSettings loadAppSettings(const QString& path, const QString& homeDir, const A
         ini.value(QStringLiteral("loudness"), QStringLiteral("all"), QStringLiteral("0"));
     settings.cacheMegabytes =
         ini.value(QStringLiteral("cache"), QStringLiteral("megabytes"), QStringLiteral("2048"));
+    settings.joinMp4Terminal =
+        ini.value(QStringLiteral("gluemp4"), QStringLiteral("terminal"), QStringLiteral("1"));
     return settings;
 }
 

@@ -28,6 +28,9 @@ struct AppSettings {
     QString loudnessEverywhere; // [loudness] all
     // The prepared-file cache's cap in megabytes; "0" turns it off. Read only, as above.
     QString cacheMegabytes; // [cache] megabytes
+    // "0": the MP4 join runs its ffmpeg without the terminal window, its progress shown in
+    // the main window only. Read only, as above.
+    QString joinMp4Terminal; // [gluemp4] terminal
 };
 
 // Reads the file at path; missing keys take their defaults (homeDir ends in "/").

@@ -6,6 +6,7 @@
 #include "ui/after_first_paint.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
+#include "ui/tool_button_states.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                 m_jobLocked.append(button);
 
     connectHandlers();
+    followToolButtonStates(*this);
     applyControlRules();
     PageControl1->setCurrentIndex(0);
     ToolPanel->setCurrentWidget(Glue);
@@ -104,6 +106,9 @@ TForm1::~TForm1()
 {
     // The controller stops a running job with the runner, so it goes first.
     delete m_jobs;
+    // The list empties as it goes, and the tool buttons it would update may be gone.
+    disconnect(FileList->model(), nullptr, this, nullptr);
+    disconnect(FileList, nullptr, this, nullptr);
 }
 
 void TForm1::connectHandlers()
@@ -154,6 +159,7 @@ void TForm1::connectHandlers()
     connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
     connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);
     connect(m_jobs, &JobController::progress, this, &TForm1::Status);
+    connect(m_jobs, &JobController::within, this, &TForm1::applyWithin);
     connect(m_jobs, &JobController::finished, this, &TForm1::jobFinished);
     connect(this, &TForm1::cancelRequested, m_jobs, &JobController::cancel);
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
@@ -163,7 +169,7 @@ void TForm1::connectHandlers()
 
     for (QLineEdit* name :
          {LabeledExportFile, LabeledExportZIPfile, LabeledExportFileMP4, StepEdit, TimeFrameImage,
-          TimeFrameImageConvertor, LabeledExportMP4, LabeledDirectoryConvert})
+          TimeFrameImageConvertor, LabeledExportMP4, LabeledDirectoryConvert, SplitSEdit})
         name->installEventFilter(this);
     FileList->installEventFilter(this);
     FileList->viewport()->installEventFilter(this);

@@ -253,8 +253,11 @@ private slots:
         w.window.LabeledDirectoryConvert->setText(folder);
         w.dialogs.questionAnswers << create;
         w.window.BtnConvertStart->click();
-        QCOMPARE(w.dialogs.calls.last().kind, QString("question"));
-        QVERIFY(w.dialogs.calls.last().title.contains("«" + folder + "»"));
+        const auto asked =
+            std::find_if(w.dialogs.calls.cbegin(), w.dialogs.calls.cend(),
+                         [](const FakeDialogs::Call& call) { return call.kind == "question"; });
+        QVERIFY(asked != w.dialogs.calls.cend());
+        QVERIFY(asked->title.contains("«" + folder + "»"));
         QCOMPARE(QFileInfo(folder).isDir(), create);
         QCOMPARE(w.window.isJobRunning(), create);
         if (create) {
@@ -262,7 +265,7 @@ private slots:
             QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.mp3"});
         } else {
-            QVERIFY(w.dialogs.messages.isEmpty());
+            QCOMPARE(w.dialogs.messages, QStringList{"Укажите существующую директорию выгрузки"});
         }
     }
 

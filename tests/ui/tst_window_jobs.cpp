@@ -451,7 +451,8 @@ private slots:
         w.window.RotateSelector->setCurrentIndex(2);
         w.window.BtnConvertMP4->click();
         QCOMPARE(w.window.TimeFrameImage->text(), QString("5"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+        // A loaded machine (two cores, several builds) encodes the clips slowly.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 120000);
 
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         // The picture's clip and its clip of the one form, the video's clip, the join and

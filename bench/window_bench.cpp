@@ -30,7 +30,10 @@ public:
         return answers.isEmpty() ? QStringList() : answers.takeFirst();
     }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     void information(QWidget*, const QString& text) override { messages << text; }
     void failure(QWidget*, const QString& text, const QString& details) override
     {

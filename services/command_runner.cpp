@@ -1,5 +1,7 @@
 #include "services/command_runner.h"
 
+#include "services/ffmpeg_progress.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -91,6 +93,10 @@ QString findTerminal(const QProcessEnvironment& environment)
 namespace
 {
 
+// The terminal window's title, for the program it shows.
+const QString TerminalTitle =
+    QStringLiteral("Обработка файлов mp3: работает %1, окно закроется само");
+
 // True when the locale is installed and its character set is UTF-8. "C", "POSIX" and
 // their like are ASCII: mediainfo then cannot open a file with a Cyrillic name.
 bool isUtf8Locale(const QString& name)
@@ -155,7 +161,11 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
         const QString terminal = findTerminal(m_environment);
         if (!terminal.isEmpty()) {
             executable = terminal;
-            argv = QStringList{QStringLiteral("-e"), result.resolved} + arguments;
+            // "-T" and "-e" are what every Debian x-terminal-emulator takes; the title
+            // tells a user who meets the window over the program what it is.
+            argv = QStringList{QStringLiteral("-T"), TerminalTitle.arg(program),
+                               QStringLiteral("-e"), result.resolved} +
+                   arguments;
         }
     }
 
@@ -173,10 +183,19 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
 
     QByteArray out;
     QByteArray err;
+    const ToolTimeListener* listener = ToolTimeListener::current();
     // Poll so that a cancel from another thread is seen within a fraction of a second.
     while (!process.waitForFinished(100)) {
         out += process.readAllStandardOutput();
-        err += process.readAllStandardError();
+        const QByteArray heard = process.readAllStandardError();
+        err += heard;
+        // ffmpeg's statistics line is rewritten in place; its last reading is enough.
+        if (listener && !heard.isEmpty()) {
+            if (const double seconds = lastReportedSeconds(
+                    QByteArrayView(err).last(std::min<qsizetype>(err.size(), heard.size() + 128)));
+                seconds >= 0)
+                listener->hear(seconds);
+        }
         if (process.state() == QProcess::NotRunning)
             break;
         if (m_cancelled) {

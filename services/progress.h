@@ -16,6 +16,9 @@ public:
     // The window's caption follows the file a job works on (the converter's); fronts
     // without a caption ignore it.
     virtual void Caption(const QString&) {}
+    // Between two Status calls: the bar stands at `position` (e.g. 2.4 of the last Max)
+    // while the files in hand are part done. Fronts without a bar ignore it.
+    virtual void Within(double /*position*/) {}
 };
 
 // Discards progress (tests, quiet command-line runs).

@@ -75,6 +75,8 @@ AppSettings loadAppSettings(const QString& path, const QString& homeDir, const A
         ini.value(QStringLiteral("cache"), QStringLiteral("megabytes"), QStringLiteral("2048"));
     settings.rotationHours =
         ini.value(QStringLiteral("mixer"), QStringLiteral("hours"), QStringLiteral("09:00-21:00"));
+    settings.joinMp4Terminal =
+        ini.value(QStringLiteral("gluemp4"), QStringLiteral("terminal"), QStringLiteral("1"));
     return settings;
 }
 

@@ -34,6 +34,9 @@ struct AppSettings {
     QString cacheMegabytes; // [cache] megabytes
     // The shop's opening hours for the airplay report ("09:00-21:00"). Read only, as above.
     QString rotationHours; // [mixer] hours
+    // "0": the MP4 join runs its ffmpeg without the terminal window, its progress shown in
+    // the main window only. Read only, as above.
+    QString joinMp4Terminal; // [gluemp4] terminal
 };
 
 // Reads the file at path; missing keys take their defaults (homeDir ends in "/").

@@ -1,5 +1,6 @@
 // Controls that do not apply to the chosen settings are disabled, with their captions.
 #include "ui/main_window.h"
+#include "ui/tool_button_states.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,7 @@ void TForm1::applyControlRules()
     const bool video = ConvertType->currentIndex() != 0;
     setApplicable(TimeFrameImageConvertor, video);
     setApplicable(RotateSelectorConvertor, video);
+    applyToolButtonStates(*this);
 }
 
 } // namespace tarvo

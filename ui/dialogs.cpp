@@ -10,6 +10,14 @@
 namespace tarvo
 {
 
+namespace
+{
+
+// The window's own caption: the program's name "tarvo-tool" tells a shop employee nothing.
+const QString BoxTitle = QStringLiteral("Обработка файлов mp3");
+
+} // namespace
+
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& title, const QString& startFolder)
 {
     QFileDialog dialog(parent, title, startFolder);
@@ -26,30 +34,39 @@ QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QSt
     return QFileDialog::getExistingDirectory(parent, title, startFolder);
 }
 
-QString QtDialogs::saveFile(QWidget* parent, const QString& title, const QString& startFolder)
+QString QtDialogs::openFile(QWidget* parent, const QString& title, const QString& startFolder,
+                            const QString& filter)
 {
-    // Picking an existing jingle is the point, so no overwrite question.
-    return QFileDialog::getSaveFileName(parent, title, startFolder, QString(), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(parent, title, startFolder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void QtDialogs::information(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+    QMessageBox::information(parent, BoxTitle, text);
 }
 
 void QtDialogs::failure(QWidget* parent, const QString& text, const QString& details)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, BoxTitle, text, QMessageBox::Ok, parent);
     box.setDetailedText(details);
+    box.setDefaultButton(QMessageBox::Ok);
+    for (QPushButton* button : box.findChildren<QPushButton*>())
+        if (button != box.button(QMessageBox::Ok))
+            button->setAutoDefault(false);
+    box.setEscapeButton(QMessageBox::Ok);
     box.exec();
 }
 
 bool QtDialogs::question(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(parent, BoxTitle, text) == QMessageBox::Yes;
 }
 
 int QtDialogs::choose(QWidget* parent, const QString& text, const QString& details,
@@ -75,13 +92,19 @@ int QtDialogs::choose(QWidget* parent, const QString& text, const QString& detai
 
 bool QtDialogs::result(QWidget* parent, const ResultBox& box)
 {
-    QMessageBox message(box.failure ? QMessageBox::Warning : QMessageBox::Information,
-                        QApplication::applicationDisplayName(), box.text, QMessageBox::Ok, parent);
+    QMessageBox message(box.failure ? QMessageBox::Warning : QMessageBox::Information, BoxTitle,
+                        box.text, QMessageBox::Ok, parent);
     message.setDetailedText(box.details);
     QPushButton* open = box.offerFolder ? message.addButton(QStringLiteral("Открыть папку"),
                                                             QMessageBox::ActionRole)
                                         : nullptr;
     message.setDefaultButton(QMessageBox::Ok);
+    // Enter is OK and Escape closes, whichever button has the focus: the details button
+    // would otherwise take Enter for itself, and with three buttons the box has no Escape.
+    for (QPushButton* button : message.findChildren<QPushButton*>())
+        if (button != message.button(QMessageBox::Ok))
+            button->setAutoDefault(false);
+    message.setEscapeButton(QMessageBox::Ok);
     message.exec();
     return open && message.clickedButton() == open;
 }

@@ -26,7 +26,9 @@ public:
                                   const QString& startFolder) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& title,
                                  const QString& startFolder) = 0;
-    virtual QString saveFile(QWidget* parent, const QString& title, const QString& startFolder) = 0;
+    // One existing file, offered through `filter` ("Звуковые файлы (*.mp3 ...);;...").
+    virtual QString openFile(QWidget* parent, const QString& title, const QString& startFolder,
+                             const QString& filter) = 0;
     // A modal information box with a fixed text.
     virtual void information(QWidget* parent, const QString& text) = 0;
     // A modal warning whose details (the tools' own words) can be expanded.
@@ -58,7 +60,8 @@ public:
                           const QString& startFolder) override;
     QString chooseFolder(QWidget* parent, const QString& title,
                          const QString& startFolder) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& startFolder) override;
+    QString openFile(QWidget* parent, const QString& title, const QString& startFolder,
+                     const QString& filter) override;
     void information(QWidget* parent, const QString& text) override;
     void failure(QWidget* parent, const QString& text, const QString& details) override;
     bool question(QWidget* parent, const QString& text) override;

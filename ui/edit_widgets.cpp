@@ -1,5 +1,7 @@
 #include "ui/edit_widgets.h"
 
+#include "services/russian_plural.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,19 @@ SuffixLineEdit::SuffixLineEdit(const QString& suffix, QWidget* parent)
     setTextMargins(0, 0, m_suffix->sizeHint().width() + 4, 0);
 }
 
+void SuffixLineEdit::followCount(const QString& one, const QString& few, const QString& many)
+{
+    const auto agree = [this, one, few, many] {
+        bool number = false;
+        const qint64 n = text().toLongLong(&number);
+        m_suffix->setText(number ? pluralRu(n, one, few, many) : many);
+        setTextMargins(0, 0, m_suffix->sizeHint().width() + 4, 0);
+        placeSuffix();
+    };
+    connect(this, &QLineEdit::textChanged, this, agree);
+    agree();
+}
+
 QSize SuffixLineEdit::sizeHint() const
 {
     QSize size = QLineEdit::sizeHint();
@@ -27,6 +42,11 @@ QSize SuffixLineEdit::sizeHint() const
 void SuffixLineEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
+    placeSuffix();
+}
+
+void SuffixLineEdit::placeSuffix()
+{
     const QSize label = m_suffix->sizeHint();
     m_suffix->setGeometry(width() - label.width() - 6, (height() - label.height()) / 2,
                           label.width(), label.height());
@@ -35,7 +55,8 @@ void SuffixLineEdit::resizeEvent(QResizeEvent* event)
 bool filterTypedKey(QLineEdit* edit, QKeyEvent* event, QChar (*filter)(QChar))
 {
     const QString typed = event->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
+    // A read-only edit (a running job's setting) takes nothing; it says so itself.
+    if (edit->isReadOnly() || typed.isEmpty() || !typed.at(0).isPrint())
         return false;
     QString kept;
     for (const QChar ch : typed)
@@ -45,6 +66,24 @@ bool filterTypedKey(QLineEdit* edit, QKeyEvent* event, QChar (*filter)(QChar))
         return false;
     if (!kept.isEmpty())
         edit->insert(kept);
+    return true;
+}
+
+bool filterSecondsKey(QLineEdit* edit, QKeyEvent* event)
+{
+    const QString typed = event->text();
+    if (edit->isReadOnly() || typed.size() != 1 || !typed.at(0).isPrint())
+        return false;
+    const QChar ch = typed.at(0);
+    if (ch.isDigit() && ch.unicode() < 128)
+        return false;
+    if (ch == QLatin1Char('.') || ch == QLatin1Char(',')) {
+        QString after = edit->text();
+        if (edit->hasSelectedText())
+            after.remove(edit->selectionStart(), edit->selectedText().size());
+        if (!after.contains(QLatin1Char('.')))
+            edit->insert(QStringLiteral("."));
+    }
     return true;
 }
 

@@ -15,12 +15,16 @@ class SuffixLineEdit : public QLineEdit
 public:
     SuffixLineEdit(const QString& suffix, QWidget* parent = nullptr);
     QLabel* suffixLabel() const { return m_suffix; }
+    // The word then agrees with the number typed: "1 трек", "2 трека", "5 треков".
+    void followCount(const QString& one, const QString& few, const QString& many);
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeSuffix();
+
     QLabel* m_suffix;
 };
 
@@ -28,6 +32,10 @@ private:
 // one is swallowed. Control keys (backspace, shortcuts) keep their ordinary meaning.
 // True when the event was taken here.
 bool filterTypedKey(QLineEdit* edit, QKeyEvent* event, QChar (*filter)(QChar));
+
+// Key-press filtering of a seconds edit ("1.5"): digits, and one decimal point, which a
+// comma typed on a Russian keyboard becomes. True when the event was taken here.
+bool filterSecondsKey(QLineEdit* edit, QKeyEvent* event);
 
 // A caption above a control, the way every labelled edit of the window is laid out.
 // `beside` goes right of the control (a picker button), `captionExtra` to the right end of

@@ -29,6 +29,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             return filterTypedKey(static_cast<QLineEdit*>(watched), key, CharFilter);
         if (watched == StepEdit || watched == TimeFrameImage || watched == TimeFrameImageConvertor)
             return filterTypedKey(static_cast<QLineEdit*>(watched), key, DigitFilter);
+        if (watched == SplitSEdit)
+            return filterSecondsKey(SplitSEdit, key);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == LabeledExportMP4 && SpeedButton5->isEnabled()) {
             SpeedButton5Click();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 // The resources live in a static library; make sure the linker keeps them.
@@ -16,20 +17,37 @@ static void initResources()
 namespace tarvo
 {
 
+namespace
+{
+
+QPlainTextEdit* helpPage(const char* name, const QString& text)
+{
+    auto* page = new QPlainTextEdit;
+    page->setObjectName(QString::fromLatin1(name));
+    page->setReadOnly(true);
+    page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The headings are centred with spaces over the rule lines.
+    page->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    page->setPlainText(text);
+    return page;
+}
+
+} // namespace
+
 THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Справка"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The headings are centred with spaces over the rule lines.
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    Memo1->setPlainText(helpText());
+    Memo1 = helpPage("Memo1", helpText());
+    Memo2 = helpPage("Memo2", moreHelpText());
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("HelpPages"));
+    Pages->setDocumentMode(true);
+    Pages->addTab(Memo1, QStringLiteral("Справка"));
+    Pages->addTab(Memo2, QStringLiteral("Что ещё умеет программа"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Memo1);
+    layout->addWidget(Pages);
     resize(927, 772);
 }
 
@@ -40,6 +58,14 @@ QString THelpForm::helpText()
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll()) + QString(10, QLatin1Char(' ')) +
            QString::fromUtf8(build::DownloadPage);
+}
+
+QString THelpForm::moreHelpText()
+{
+    initResources();
+    QFile file(QStringLiteral(":/help-more.txt"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace tarvo

@@ -135,13 +135,25 @@ QIcon crossingArrows()
     });
 }
 
-// An empty dashed frame: a selection holding nothing.
-QIcon emptySelection()
+// Three rows of the list, each a check box and a line of text, all ticked or all empty:
+// the two buttons set or clear the rows' check marks. The naming scheme's select-all
+// picture (a page in a dashed frame) says "select text", and it has no "select none".
+QIcon checkBoxRows(bool ticked)
 {
-    return drawn([](QPainter& painter) {
-        painter.setPen(QPen(Ink, 2, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(5, 5, 22, 22));
+    return drawn([ticked](QPainter& painter) {
+        for (const qreal top : {3.0, 12.5, 22.0}) {
+            painter.setPen(QPen(Ink, 1.6));
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(QRectF(3, top, 8, 8), 1.5, 1.5);
+            painter.setPen(QPen(Ink, 2.5, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(15, top + 4), QPointF(29, top + 4));
+            if (ticked) {
+                painter.setPen(QPen(QColor(0x2e, 0x8b, 0x3a), 2.4, Qt::SolidLine, Qt::RoundCap,
+                                    Qt::RoundJoin));
+                painter.drawPolyline(
+                    QPolygonF{{4.5, top + 3.5}, {7, top + 6.5}, {12.5, top - 1.5}});
+            }
+        }
     });
 }
 
@@ -298,9 +310,9 @@ QIcon roleIcon(IconRole role)
     case IconRole::Help:
         return themed("help-contents", [] { return questionMark(); });
     case IconRole::CheckAll:
-        return themed("edit-select-all", standard(QStyle::SP_DialogApplyButton));
+        return checkBoxRows(true);
     case IconRole::UncheckAll:
-        return themed("edit-select-none", [] { return emptySelection(); });
+        return checkBoxRows(false);
     case IconRole::Shuffle:
         return themed("media-playlist-shuffle", [] { return crossingArrows(); });
     case IconRole::Clear:

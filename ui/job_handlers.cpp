@@ -4,6 +4,7 @@
 #include "jobs/engine/job_notice.h"
 #include "jobs/engine/prepared_cache.h"
 #include "jobs/job_table.h"
+#include "jobs/join_mp3/join_mp3.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
 #include "ui/desktop_notice.h"
@@ -11,6 +12,7 @@
 #include "ui/job_questions.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
+#include "ui/missing_folder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,8 @@ namespace tarvo
 
 void TForm1::startJob(const QString& command, const JobRequest& request)
 {
+    if (!offerMissingFolder(m_dialogs, this, request.value(QStringLiteral("out-dir"))))
+        return;
     bool cancelled = false;
     const PreparedJob prepared = settleJob(m_dialogs, this, *findJob(command), request, &cancelled);
     if (cancelled)
@@ -55,6 +59,12 @@ QString TForm1::loudnessAsked(bool levellingJob) const
 
 void TForm1::BtnConvertClick()
 {
+    // The pause is typed in the window now, so it is checked here, before anything runs.
+    if (QString problem = joinPauseProblem(SplitSEdit->text()); !problem.isEmpty()) {
+        problem[0] = problem[0].toUpper();
+        m_dialogs.information(this, problem);
+        return;
+    }
     JobRequest request;
     request.set(QStringLiteral("out-dir"), LabeledExport->text());
     request.set(QStringLiteral("name"), LabeledExportFile->text());
@@ -109,7 +119,9 @@ void TForm1::BtnConvertMP4Click()
     request.set(QStringLiteral("image-seconds"), seconds);
     request.set(QStringLiteral("rotate"),
                 rotationDegrees(std::max(0, RotateSelector->currentIndex())));
-    request.set(TerminalWindowRequest, QStringLiteral("1"));
+    // The terminal window is kept unless the settings file turns it off.
+    if (m_joinMp4Terminal != QLatin1String("0"))
+        request.set(TerminalWindowRequest, QStringLiteral("1"));
     request.files = checkedPaths();
     startJob(QStringLiteral("join-mp4"), request);
     if (isJobRunning())

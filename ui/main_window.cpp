@@ -7,6 +7,7 @@
 #include "ui/help_window.h"
 #include "ui/icons.h"
 #include "ui/listening.h"
+#include "ui/tool_button_states.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,6 +94,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
 
     connectHandlers();
     new Listening(*this); // not locked by a job: listening goes on while one runs
+    followToolButtonStates(*this);
     applyControlRules();
     PageControl1->setCurrentIndex(0);
     ToolPanel->setCurrentWidget(Glue);
@@ -107,6 +109,9 @@ TForm1::~TForm1()
 {
     // The controller stops a running job with the runner, so it goes first.
     delete m_jobs;
+    // The list empties as it goes, and the tool buttons it would update may be gone.
+    disconnect(FileList->model(), nullptr, this, nullptr);
+    disconnect(FileList, nullptr, this, nullptr);
 }
 
 void TForm1::connectHandlers()
@@ -158,6 +163,7 @@ void TForm1::connectHandlers()
     connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
     connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);
     connect(m_jobs, &JobController::progress, this, &TForm1::Status);
+    connect(m_jobs, &JobController::within, this, &TForm1::applyWithin);
     connect(m_jobs, &JobController::finished, this, &TForm1::jobFinished);
     connect(this, &TForm1::cancelRequested, m_jobs, &JobController::cancel);
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
@@ -167,7 +173,7 @@ void TForm1::connectHandlers()
 
     for (QLineEdit* name :
          {LabeledExportFile, LabeledExportZIPfile, LabeledExportFileMP4, StepEdit, TimeFrameImage,
-          TimeFrameImageConvertor, LabeledExportMP4, LabeledDirectoryConvert})
+          TimeFrameImageConvertor, LabeledExportMP4, LabeledDirectoryConvert, SplitSEdit})
         name->installEventFilter(this);
     FileList->installEventFilter(this);
     FileList->viewport()->installEventFilter(this);

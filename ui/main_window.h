@@ -267,6 +267,10 @@ private:
     // Drags over FileList and drops onto it; always handled here.
     bool FileListDragDrop(QDropEvent* event);
     void applyStatus(const QString& Info, int Progress, int Max);
+    // The bar between two steps, from the tools' own progress.
+    void applyWithin(double position);
+    // "Ожидание" in an idle bar, so that it does not read as an empty text box.
+    void showProgressIdle();
 
     // The list the rows stand for on the active tab, with its companions.
     Mirrors activeMirrors();
@@ -329,6 +333,7 @@ private:
     QString m_loudnessEverywhere; // [loudness] all, kept as read
     QString m_cacheMegabytes;     // [cache] megabytes, kept as read
     QString m_rotationHours;      // [mixer] hours, kept as read
+    QString m_joinMp4Terminal;    // [gluemp4] terminal, kept as read
     QString m_saveDialogZIPFolder;
     bool m_jobRunning = false;
     bool m_closePending = false;

@@ -27,6 +27,8 @@ namespace
 {
 
 const QString PictureHint = QStringLiteral("Длительность фрагмента с картинкой в итоговом видео");
+const QString PauseHint =
+    QStringLiteral("Пауза между треками в секундах, от 0.1 до 3600, например 1.5");
 const QStringList Rotations{QStringLiteral("↻ 0 градусов"), QStringLiteral("↻ 90 градусов"),
                             QStringLiteral("↻ 180 градусов"), QStringLiteral("↻ 270 градусов")};
 
@@ -113,6 +115,8 @@ QWidget* pictureSecondsColumn(QLineEdit*& edit, const char* name)
 {
     auto* seconds = named(new SuffixLineEdit(QStringLiteral("секунд")), name);
     seconds->setText(QStringLiteral("5"));
+    seconds->followCount(QStringLiteral("секунда"), QStringLiteral("секунды"),
+                         QStringLiteral("секунд"));
     seconds->suffixLabel()->setToolTip(PictureHint);
     seconds->setToolTip(PictureHint);
     edit = seconds;
@@ -146,16 +150,21 @@ QWidget* TForm1::buildJoinTab()
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox1, "GroupBox1");
     BtnLoad = loadButton(QStringLiteral("Выбрать файлы"), IconRole::OpenFiles, "BtnLoad");
-    // The pause comes from the settings file only; the edit is never shown.
-    SplitSEdit = edit(QStringLiteral("1.5"), "SplitSEdit");
-    SplitSEdit->setParent(GroupBox1);
-    SplitSEdit->hide();
+    // Shown, unlike the settings-file-only pause it once was: a newcomer finds no file.
+    auto* pause = named(new SuffixLineEdit(QStringLiteral("с")), "SplitSEdit");
+    pause->setText(QStringLiteral("1.5"));
+    pause->setToolTip(PauseHint);
+    pause->suffixLabel()->setToolTip(PauseHint);
+    SplitSEdit = pause;
+    QLabel* pauseCaption = caption(QStringLiteral("Интервал"));
+    pauseCaption->setToolTip(PauseHint);
     LabeledExport = edit(QStringLiteral("output"), "LabeledExport");
     SpeedButton1 = pickerButton(IconRole::Folder, "SpeedButton1");
     LabeledExportFile = edit(QStringLiteral("output"), "LabeledExportFile", 200);
     BtnConvert = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert");
 
     addBottom(row, BtnLoad);
+    addBottom(row, labeledColumn(pauseCaption, SplitSEdit));
     addBottom(
         row,
         labeledColumn(caption(QStringLiteral("Директория выгрузки")), LabeledExport, SpeedButton1),
@@ -177,6 +186,7 @@ QWidget* TForm1::buildRotationTab()
     BtnLoad12 = loadButton(QStringLiteral("Музыка"), IconRole::Music, "BtnLoad12");
     auto* step = named(new SuffixLineEdit(QStringLiteral("треков")), "StepEdit");
     step->setText(QStringLiteral("5"));
+    step->followCount(QStringLiteral("трек"), QStringLiteral("трека"), QStringLiteral("треков"));
     step->setMaxLength(3);
     StepEdit = step;
     auto* radios = new QWidget;
@@ -225,7 +235,9 @@ QWidget* TForm1::buildJingleTab()
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox3, "GroupBox3");
     BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad_Jingle");
-    LabeledJingleFile = edit(QStringLiteral("output"), "LabeledJingleFile");
+    // "output" is no file: shown greyed as a hint, not as a path the job would look for.
+    LabeledJingleFile = edit(QString(), "LabeledJingleFile");
+    LabeledJingleFile->setPlaceholderText(QStringLiteral("output"));
     SpeedButton4 = pickerButton(IconRole::PickFile, "SpeedButton4");
     LabeledJingleExportDir = edit(QStringLiteral("output"), "LabeledJingleExportDir", 260);
     SpeedButton3 = pickerButton(IconRole::Folder, "SpeedButton3");
@@ -315,10 +327,11 @@ void TForm1::buildProgressRow()
     ProgressBar = named(new QProgressBar, "ProgressBar");
     ProgressBar->setRange(0, 1);
     ProgressBar->setValue(0);
-    ProgressBar->setTextVisible(false);
+    ProgressBar->setAccessibleName(QStringLiteral("Ход обработки"));
     BtnCancel =
         named(new QPushButton(roleIcon(IconRole::Cancel), QStringLiteral("Отмена")), "BtnCancel");
     BtnCancel->hide();
+    showProgressIdle();
     layout->addWidget(ProgressBar, 1);
     layout->addWidget(BtnCancel);
     PageControl1->installEventFilter(this);

@@ -3,6 +3,8 @@
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace tarvo
@@ -13,13 +15,22 @@ namespace
 
 const QString OpenFilesTitle = QStringLiteral("Открыть существующий файл ");
 const QString FolderTitle = QStringLiteral("Выберите каталог ");
-const QString SaveTitle = QStringLiteral("Сохранить файл как ");
+const QString JingleTitle = QStringLiteral("Выберите файл джингла ");
+// A jingle is any sound ffmpeg reads; the second entry lets a video's sound be taken too.
+const QString JingleFilter = QStringLiteral(
+    "Звуковые файлы (*.mp3 *.wav *.ogg *.oga *.opus *.flac *.m4a *.aac *.wma *.aif *.aiff);;"
+    "Все файлы (*)");
 
 } // namespace
 
 void TForm1::pickFolder(QLineEdit* edit)
 {
-    const QString folder = m_dialogs.chooseFolder(this, FolderTitle, m_openCommercialDialogFolder);
+    // The output folder the field names is where the user looks first; the last folder
+    // chosen when it names none (yet).
+    const QString current = edit->text();
+    const bool exists = !current.isEmpty() && QFileInfo(current).isDir();
+    const QString folder = m_dialogs.chooseFolder(
+        this, FolderTitle, exists ? QDir(current).absolutePath() : m_openCommercialDialogFolder);
     if (folder.isEmpty())
         return;
     m_openCommercialDialogFolder = startingFolderOf(folder);
@@ -53,7 +64,8 @@ void TForm1::SpeedButton6Click()
 
 void TForm1::SpeedButton4Click()
 {
-    const QString file = m_dialogs.saveFile(this, SaveTitle, m_saveDialogZIPFolder);
+    // An open dialog: the jingle is read, never written.
+    const QString file = m_dialogs.openFile(this, JingleTitle, m_saveDialogZIPFolder, JingleFilter);
     if (file.isEmpty())
         return;
     m_saveDialogZIPFolder = startingFolderOf(file);

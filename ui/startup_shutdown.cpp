@@ -125,7 +125,10 @@ void TForm1::applySettings(const AppSettings& settings)
     StepEdit->setText(settings.rotationStep);
     LabeledExportZIP->setText(settings.rotationOutputDir);
     LabeledExportZIPfile->setText(settings.rotationBaseName);
-    LabeledJingleFile->setText(settings.jingleFile);
+    // The settings file's default names no jingle; the placeholder says it instead.
+    const bool noJingle = settings.jingleFile == QLatin1String("outfile") ||
+                          settings.jingleFile == QLatin1String("output");
+    LabeledJingleFile->setText(noJingle ? QString() : settings.jingleFile);
     LabeledJingleExportDir->setText(settings.jingleOutputDir);
     m_openDialogFilesFolder = settings.openDialogFiles;
     m_openCommercialDialogFolder = settings.openCommercialDialog;
@@ -140,6 +143,7 @@ void TForm1::applySettings(const AppSettings& settings)
         level->load(settings);
     m_cacheMegabytes = settings.cacheMegabytes;
     m_rotationHours = settings.rotationHours;
+    m_joinMp4Terminal = settings.joinMp4Terminal;
 }
 
 void TForm1::Config_Load()

@@ -1,6 +1,8 @@
 // The status line and progress bar, and the lock on the inputs while a job runs.
 #include "ui/main_window.h"
 
+#include "ui/job_settings_lock.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +39,25 @@ void TForm1::applyStatus(const QString& Info, int Progress, int Max)
         ProgressBar->setRange(0, m_progressMax);
         ProgressBar->setValue(std::clamp(m_progressPosition, 0, m_progressMax));
     }
+    showProgressIdle();
+}
+
+void TForm1::applyWithin(double position)
+{
+    // A late report of a job that has moved on (or ended) must not move the bar back.
+    if (!m_jobRunning || m_progressMax <= 0 || position < m_progressPosition)
+        return;
+    constexpr int Steps = 100; // a file's share of the bar, in steps
+    ProgressBar->setRange(0, m_progressMax * Steps);
+    ProgressBar->setValue(std::clamp(int(position * Steps), 0, m_progressMax * Steps));
+}
+
+void TForm1::showProgressIdle()
+{
+    const bool idle = !m_jobRunning && m_progressMax <= 0;
+    ProgressBar->setTextVisible(true);
+    ProgressBar->setFormat(idle ? QStringLiteral("Ожидание") : QStringLiteral("%p%"));
+    ProgressBar->setAlignment(Qt::AlignCenter);
 }
 
 QString TForm1::statusText() const
@@ -56,8 +77,10 @@ void TForm1::setJobRunning(bool running)
     m_jobRunning = running;
     for (QWidget* widget : m_jobLocked)
         widget->setEnabled(!running);
+    lockJobSettings(*this, running);
     if (!running)
         applyControlRules();
+    showProgressIdle();
     // Ctrl+Tab switches tabs past a disabled tab bar; only enabled tabs take it.
     for (int tab = 0; tab < PageControl1->count(); ++tab)
         PageControl1->setTabEnabled(tab, !running || tab == PageControl1->currentIndex());

@@ -123,8 +123,9 @@ void TForm1::ItemClear()
 
 void TForm1::clearAllLists()
 {
-    FileList->clear();
+    // The lists first: the tool buttons look at them as the rows go.
     m_lists.clear();
+    FileList->clear();
 }
 
 void TForm1::SearchEditKeyPress()

@@ -29,6 +29,7 @@ public:
         m_progress->Status(Info, Progress, Max);
     }
     void Caption(const QString& text) const { m_progress->Caption(text); }
+    void Within(double position) const { m_progress->Within(position); }
 
     // As asked for (--jobs N); 0 or less leaves the choice to workerCount().
     int workers() const { return m_workers; }

@@ -33,6 +33,7 @@ public:
         emit m_controller.progress(Info, Progress, Max);
     }
     void Caption(const QString& text) override { emit m_controller.caption(text); }
+    void Within(double position) override { emit m_controller.within(position); }
 
 private:
     JobController& m_controller;

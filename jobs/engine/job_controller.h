@@ -48,6 +48,8 @@ signals:
     void progress(const QString& text, int position, int maximum);
     // The window caption the pipeline asks for (queued like progress).
     void caption(const QString& text);
+    // How far into its files the job is between two progress steps (queued like progress).
+    void within(double position);
     void finished(const tarvo::JobReport& report);
 
 private:

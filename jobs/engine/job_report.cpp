@@ -1,5 +1,6 @@
 #include "jobs/engine/job_report.h"
 
+#include "jobs/engine/failure_reason.h"
 #include "jobs/engine/made_summary.h"
 #include "services/journal.h"
 
@@ -10,12 +11,6 @@ namespace tarvo
 
 namespace
 {
-
-QString lastLine(const QString& words)
-{
-    const QStringList lines = words.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
-}
 
 QString firstLine(const QString& words)
 {
@@ -69,7 +64,10 @@ JobMessage describeReport(const JobReport& report)
         const bool stoppedByBound = failure.exitCode == JobFailure::StoppedByTimeBound;
         // A tool stopped by its bound: the run's first line says so; its last is the tool's
         // progress at that moment.
-        const QString said = stoppedByBound ? firstLine(failure.words) : lastLine(failure.words);
+        // Otherwise what the words most likely mean, in Russian; the words themselves go
+        // to the details below.
+        const QString said =
+            stoppedByBound ? firstLine(failure.words) : failureReasonLine(failure.words);
         if (!said.isEmpty())
             line += QStringLiteral(": ") + said;
         summary << line;

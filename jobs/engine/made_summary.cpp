@@ -1,6 +1,7 @@
 #include "jobs/engine/made_summary.h"
 
 #include "jobs/engine/prepared_cache.h"
+#include "services/russian_plural.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -49,6 +50,12 @@ QString rotationDifference(const JobReport& report)
     const double m = median(music);
     return QStringLiteral("Ролики громче музыки на %1 LU (медианы: ролики %2 LUFS, музыка %3 LUFS)")
         .arg(loudnessFigure(r - m, true), loudnessFigure(r), loudnessFigure(m));
+}
+
+// "у 1 файла", "у 2 файлов", "из 21 файла": the genitive after "у" and "из".
+QString filesAfterFrom(int n)
+{
+    return pluralRu(n, QStringLiteral("файла"), QStringLiteral("файлов"), QStringLiteral("файлов"));
 }
 
 } // namespace
@@ -120,13 +127,15 @@ QStringList madeSummary(const JobReport& report)
                               ? clipWarning(*only)
                               : QStringLiteral("пик %1 dBTP").arg(loudnessFigure(only->truePeak)));
     else if (clipping > 0)
-        lines << QStringLiteral("Возможны искажения: пик выше %1 dBTP у %2 из %3 файлов")
+        lines << QStringLiteral("Возможны искажения: пик выше %1 dBTP у %2 из %3 %4")
                      .arg(loudnessFigure(TruePeakLimit))
                      .arg(clipping)
-                     .arg(measured);
-    else if (measured > 1)
-        lines << QStringLiteral("Громкость измерена у %1 файлов, пики не выше %2 dBTP")
                      .arg(measured)
+                     .arg(filesAfterFrom(measured));
+    else if (measured > 1)
+        lines << QStringLiteral("Громкость измерена у %1 %2, пики не выше %3 dBTP")
+                     .arg(measured)
+                     .arg(filesAfterFrom(measured))
                      .arg(loudnessFigure(TruePeakLimit));
     if (const QString difference = rotationDifference(report); !difference.isEmpty())
         lines << difference;

@@ -1,10 +1,12 @@
 #include "jobs/engine/per_input_runner.h"
 
 #include "jobs/engine/tool_steps.h"
+#include "services/ffmpeg_progress.h"
 #include "services/media_probe.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QThread>
 #include <QThreadPool>
@@ -41,17 +43,31 @@ public:
         m_context.Status(m_text, m_base + m_finished, m_total);
     }
 
-    void finished()
+    void finished(int index)
     {
         const QMutexLocker lock(&m_mutex);
         ++m_finished;
+        m_within.remove(index);
         m_context.Status(m_text, m_base + m_finished, m_total);
+    }
+
+    // A file in hand is `fraction` done (from its tool's own progress): the bar moves
+    // during a long file, by the sum of what the files in hand have done.
+    void within(int index, double fraction)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_within[index] = std::clamp(fraction, 0.0, 0.99);
+        double done = 0;
+        for (const double part : std::as_const(m_within))
+            done += part;
+        m_context.Within(m_base + m_finished + done);
     }
 
 private:
     const JobContext& m_context;
     QMutex m_mutex;
     QString m_text;
+    QHash<int, double> m_within; // the files in hand, by input
     int m_finished = 0;
     int m_base;
     int m_total;
@@ -226,10 +242,15 @@ QList<bool> runPerInput(JobContext& context, JobReport& report, const QStringLis
                 } else {
                     item.context.setTimeBoundMs(toolTimeBoundMs(item.seconds));
                 }
+                // ffmpeg's statistics against the input's length, once that is known.
+                const ToolTimeListener listener([&counter, &item](double seconds) {
+                    if (item.seconds > 0)
+                        counter.within(item.index, seconds / item.seconds);
+                });
                 madeByInput[item.index] = chain(item) && !item.context.cancelled();
             }
         }
-        counter.finished();
+        counter.finished(item.index);
     };
 
     if (workers == 1) {

@@ -61,13 +61,18 @@ bool prepareTrack(InputWork& work, const QString& trackFile, const LevelTargets&
         });
 }
 
-bool isPauseText(const QString& text)
+} // namespace
+
+QString joinPauseProblem(const QString& text)
 {
     static const QRegularExpression pause(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
-    return pause.match(text).hasMatch();
+    const double seconds = text.toDouble();
+    if (pause.match(text).hasMatch() && seconds >= ShortestJoinPause && seconds <= LongestJoinPause)
+        return {};
+    return QStringLiteral("неверная длина паузы: %1 (нужно число секунд от 0.1 до 3600, "
+                          "например 1.5)")
+        .arg(text);
 }
-
-} // namespace
 
 QString checkJoinInputs(const JoinMp3Options& options)
 {
@@ -294,13 +299,7 @@ JobDefinition joinMp3Job()
     job.options = {
         {QStringLiteral("pause"), QStringLiteral("СЕКУНДЫ"),
          QStringLiteral("длина паузы между треками, например 1.5"), false,
-         [](const AppSettings& settings) { return settings.joinPause; },
-         [](const QString& value) {
-             return isPauseText(value) ? QString()
-                                       : QStringLiteral("неверная длина паузы: %1 (нужно число "
-                                                        "секунд, например 1.5)")
-                                             .arg(value);
-         }},
+         [](const AppSettings& settings) { return settings.joinPause; }, joinPauseProblem},
         {QStringLiteral("out-dir"), QStringLiteral("ПАПКА"),
          QStringLiteral("существующая папка для результата"), false,
          [](const AppSettings& settings) { return settings.joinOutputDir; }},

@@ -26,6 +26,14 @@ struct JoinMp3Options {
     LevelTargets level;                             // mp3gain, or the commercials' target
 };
 
+// The pause between tracks the join takes, in seconds: a typo such as 15 for 1.5 is
+// still allowed, a pause longer than an hour is not.
+inline constexpr double ShortestJoinPause = 0.1;
+inline constexpr double LongestJoinPause = 3600;
+// Why `text` is no pause the join takes ("" when it is one): a number of seconds written
+// with a full stop, within the range above.
+QString joinPauseProblem(const QString& text);
+
 // The message that refuses the job, or empty when it may run.
 QString checkJoinInputs(const JoinMp3Options& options);
 

@@ -1,5 +1,6 @@
 #include "jobs/rotation/rotation_summary.h"
 
+#include "services/russian_plural.h"
 #include "tracklist/path_lists.h"
 
 #include <QHash>
@@ -68,6 +69,16 @@ QString entryLengthText(std::optional<double> seconds)
     return playTimeText(*seconds);
 }
 
+namespace
+{
+
+QString tracksText(qsizetype n)
+{
+    return countRu(n, QStringLiteral("трек"), QStringLiteral("трека"), QStringLiteral("треков"));
+}
+
+} // namespace
+
 QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage)
 {
     QString time;
@@ -80,9 +91,11 @@ QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& c
     QString text =
         QStringLiteral("Музыка: %1, ролики: %2, ").arg(totals.music).arg(totals.commercials);
     if (!coverage.leftOut.isEmpty())
-        text += QStringLiteral("не войдут: %1 треков, ").arg(coverage.leftOut.size());
+        text += QStringLiteral("не войдут: ") + tracksText(coverage.leftOut.size()) +
+                QStringLiteral(", ");
     if (!coverage.repeated.isEmpty())
-        text += QStringLiteral("повторятся: %1 треков, ").arg(coverage.repeated.size());
+        text += QStringLiteral("повторятся: ") + tracksText(coverage.repeated.size()) +
+                QStringLiteral(", ");
     text += QStringLiteral("время звучания: ") + time;
     if (!totals.unreadable.isEmpty()) {
         // A long list of names would push the line past the window's edge.

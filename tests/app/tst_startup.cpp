@@ -27,7 +27,10 @@ class RecordingDialogs : public Dialogs
 public:
     QStringList openFiles(QWidget*, const QString&, const QString&) override { return {}; }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString openFile(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     void information(QWidget*, const QString& text) override { messages << text; }
     void failure(QWidget*, const QString& text, const QString&) override { messages << text; }
     bool question(QWidget*, const QString&) override { return true; }

@@ -139,17 +139,19 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("all made") << 3 << 3 << false << false << false << "Процесс завершен!"
                                   << "";
-        QTest::newRow("one failed") << 3 << 2 << true << false << true
-                                    << "Не все файлы обработаны. Готово: 2 из 3.\nОшибки:\n"
-                                       "ad.wav — перевод в MP3: ad.wav: Invalid argument"
-                                    << "Готово: 2 из 3";
+        QTest::newRow("one failed")
+            << 3 << 2 << true << false << true
+            << "Не все файлы обработаны. Готово: 2 из 3.\nОшибки:\n"
+               "ad.wav — перевод в MP3: ffmpeg завершилась с ошибкой (её слова — в подробностях)"
+            << "Готово: 2 из 3";
         QTest::newRow("stopped") << 3 << 1 << false << true << false
                                  << "Задание остановлено. Готово: 1 из 3."
                                  << "Остановлено. Готово: 1 из 3";
         QTest::newRow("failed, then stopped")
             << 3 << 0 << true << true << true
             << "Не все файлы обработаны. Готово: 0 из 3.\nОшибки:\n"
-               "ad.wav — перевод в MP3: ad.wav: Invalid argument\nЗадание остановлено."
+               "ad.wav — перевод в MP3: ffmpeg завершилась с ошибкой (её слова — в подробностях)\n"
+               "Задание остановлено."
             << "Готово: 0 из 3";
     }
     void messages()
@@ -224,7 +226,8 @@ private slots:
         QTest::newRow("partial rotation")
             << rotation
             << "Не все файлы обработаны. Готово: 2 из 3.\nОшибки:\n"
-               "b.mp3 — перевод в MP3 (позиция 00001): b.mp3: Invalid data\n\n"
+               "b.mp3 — перевод в MP3 (позиция 00001): программа обработки сообщила об ошибке (её "
+               "слова — в подробностях)\n\n"
                "Сделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
                "Вошло записей плана: 2 из 3\n"
                "Громкость измерена у 2 файлов, пики не выше -1,0 dBTP\n"
@@ -236,10 +239,12 @@ private slots:
         JobReport failed;
         failed.total = 1;
         failed.failures << JobFailure{"/m/a.mp3", step::Convert, 1, "a.mp3: Invalid data"};
-        QTest::newRow("nothing made") << failed
-                                      << "Не все файлы обработаны. Готово: 0 из 1.\nОшибки:\n"
-                                         "a.mp3 — перевод в MP3: a.mp3: Invalid data"
-                                      << "" << QStringList{};
+        QTest::newRow("nothing made")
+            << failed
+            << "Не все файлы обработаны. Готово: 0 из 1.\nОшибки:\n"
+               "a.mp3 — перевод в MP3: программа обработки сообщила об ошибке (её слова — в "
+               "подробностях)"
+            << "" << QStringList{};
     }
     void madeSummaries()
     {

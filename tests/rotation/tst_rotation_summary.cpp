@@ -170,22 +170,22 @@ void TestRotationSummary::coverageOfAnEditedPlan_data()
     QTest::newRow("one deleted, one copied")
         << "a b c"
         << "M:a R:x M:b M:a" << QStringList{"c"} << QStringList{"a"}
-        << "Музыка: 3, ролики: 1, не войдут: 1 треков, повторятся: 1 треков, время звучания: 4:00"
+        << "Музыка: 3, ролики: 1, не войдут: 1 трек, повторятся: 1 трек, время звучания: 4:00"
         << "c.mp3";
     QTest::newRow("listed twice, played once")
         << "a b a"
         << "M:a M:b" << QStringList{"a"} << none
-        << "Музыка: 2, ролики: 0, не войдут: 1 треков, время звучания: 2:00"
+        << "Музыка: 2, ролики: 0, не войдут: 1 трек, время звучания: 2:00"
         << "a.mp3";
     QTest::newRow("listed twice, played three times")
         << "a a"
         << "M:a M:a M:a" << none << QStringList{"a"}
-        << "Музыка: 3, ролики: 0, повторятся: 1 треков, время звучания: 3:00"
+        << "Музыка: 3, ролики: 0, повторятся: 1 трек, время звучания: 3:00"
         << "";
     QTest::newRow("a commercial of the same file is no play")
         << "a b c"
         << "R:a M:b R:c" << QStringList{"a", "c"} << none
-        << "Музыка: 1, ролики: 2, не войдут: 2 треков, время звучания: 3:00"
+        << "Музыка: 1, ролики: 2, не войдут: 2 трека, время звучания: 3:00"
         << "a.mp3\nc.mp3";
 
     QStringList many;
@@ -197,7 +197,7 @@ void TestRotationSummary::coverageOfAnEditedPlan_data()
     }
     QTest::newRow("many left out, the hint names thirty")
         << many.join(' ') << "R:x" << many << none
-        << "Музыка: 0, ролики: 1, не войдут: 32 треков, время звучания: 1:00"
+        << "Музыка: 0, ролики: 1, не войдут: 32 трека, время звучания: 1:00"
         << hinted.join('\n') + "\nи ещё 2";
 }
 

@@ -15,15 +15,16 @@ class FakeDialogs : public Dialogs
 {
 public:
     struct Call {
-        QString kind; // "openFiles", "chooseFolder", "saveFile", "information", ...
+        QString kind; // "openFiles", "chooseFolder", "openFile", "information", ...
         QString title;
         QString startFolder;
+        QString filter = {}; // an open-file dialog's file types
     };
 
     QList<Call> calls;
     QList<QStringList> fileAnswers;
     QStringList folderAnswers;
-    QStringList saveAnswers;
+    QStringList openFileAnswers;
     QList<bool> questionAnswers;
     QList<int> choiceAnswers;      // the index of the answer; exhausted: the last one (cancel)
     QList<bool> openFolderAnswers; // "Открыть папку" pressed on a result
@@ -43,10 +44,11 @@ public:
         calls.append({QStringLiteral("chooseFolder"), title, startFolder});
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
-    QString saveFile(QWidget*, const QString& title, const QString& startFolder) override
+    QString openFile(QWidget*, const QString& title, const QString& startFolder,
+                     const QString& filter) override
     {
-        calls.append({QStringLiteral("saveFile"), title, startFolder});
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        calls.append({QStringLiteral("openFile"), title, startFolder, filter});
+        return openFileAnswers.isEmpty() ? QString() : openFileAnswers.takeFirst();
     }
     void information(QWidget*, const QString& text) override
     {

@@ -1,4 +1,5 @@
 #include "tests/ui/window_fixture.h"
+#include "ui/edit_widgets.h"
 #include "ui/help_window.h"
 
 #include <QApplication>
@@ -45,7 +46,10 @@ void TestMainWindow::tabsAndToolPages()
     QCOMPARE(f.window.minimumSize(), QSize(1016, 682));
     QCOMPARE(f.window.windowTitle(), QString("Обработка файлов mp3"));
     QCOMPARE(f.window.SearchEdit->placeholderText(), QString("Поиск по трекам"));
-    QVERIFY(!f.window.SplitSEdit->isVisibleTo(&f.window));
+    // The pause is shown with its unit (it was once hidden, set in the settings file only).
+    QVERIFY(f.window.SplitSEdit->isVisibleTo(&f.window));
+    QCOMPARE(static_cast<SuffixLineEdit*>(f.window.SplitSEdit)->suffixLabel()->text(),
+             QString("с"));
     QCOMPARE(f.window.RotateSelector->count(), 4);
     QCOMPARE(f.window.RotateSelector->itemText(3), QString("↻ 270 градусов"));
     QCOMPARE(f.window.ConvertType->itemText(1), QString("Видео - mp4"));
@@ -219,10 +223,17 @@ void TestMainWindow::folderPickers()
 void TestMainWindow::jingleFilePicker()
 {
     WindowFixture f;
-    f.dialogs.saveAnswers << "/home/anna/jingle.mp3";
+    // An open dialog for one existing file, sounds offered first, never a save dialog.
+    QCOMPARE(f.window.LabeledJingleFile->text(), QString());
+    QCOMPARE(f.window.LabeledJingleFile->placeholderText(), QString("output"));
+    f.dialogs.openFileAnswers << "/home/anna/jingle.mp3";
     f.window.SpeedButton4->click();
-    QCOMPARE(f.dialogs.calls.at(0).kind, QString("saveFile"));
-    QCOMPARE(f.dialogs.calls.at(0).title, QString("Сохранить файл как "));
+    QCOMPARE(f.dialogs.calls.at(0).kind, QString("openFile"));
+    QCOMPARE(f.dialogs.calls.at(0).title, QString("Выберите файл джингла "));
+    const QString filter = f.dialogs.calls.at(0).filter;
+    QVERIFY2(filter.startsWith("Звуковые файлы (") && filter.contains("*.mp3") &&
+                 filter.contains("*.wav") && filter.endsWith(";;Все файлы (*)"),
+             qPrintable(filter));
     QCOMPARE(f.window.LabeledJingleFile->text(), QString("/home/anna/jingle.mp3"));
     f.window.SpeedButton4->click();
     QCOMPARE(f.dialogs.calls.at(1).startFolder, QString("/home/anna/"));

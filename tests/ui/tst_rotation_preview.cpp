@@ -143,7 +143,7 @@ void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
     f.dialogs.fileAnswers.append(paths("/r", {"R1.mp3", "R2.mp3"}));
     f.window.BtnLoad14->click();
     QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 M2.mp3 M3.mp3 M4.mp3 M5.mp3 R2.mp3"));
-    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, не войдут: 1 треков, время звучания: "),
+    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, не войдут: 1 трек, время звучания: "),
              qPrintable(summary()));
     QCOMPARE(f.window.RotationSummary->toolTip(), QString("M6.mp3"));
 
@@ -158,7 +158,7 @@ void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
     f.window.BtnLoad14->click();
     f.window.RadioButton2->click();
     QCOMPARE(f.rows(), QString("M2.mp3 M3.mp3 R1.mp3 M4.mp3 M5.mp3 R2.mp3 M6.mp3 M2.mp3 R3.mp3"));
-    QVERIFY2(summary().startsWith("Музыка: 6, ролики: 3, повторятся: 1 треков, время звучания: "),
+    QVERIFY2(summary().startsWith("Музыка: 6, ролики: 3, повторятся: 1 трек, время звучания: "),
              qPrintable(summary()));
     QCOMPARE(f.window.RotationSummary->toolTip(), QString());
 }

@@ -81,7 +81,7 @@ void TestTabSwitchUndo::restoresWhatTheSwitchEmptied()
     QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 R2"));
     const PathLists lists = f.window.lists();
     const QString summary = f.window.RotationSummary->text();
-    QVERIFY(summary.contains("не войдут: 2 треков"));
+    QVERIFY(summary.contains("не войдут: 2 трека"));
 
     f.clickTab(0);
     QCOMPARE(f.window.FileList->count(), 0);
@@ -141,7 +141,8 @@ void TestTabSwitchUndo::anyListChangeEndsTheChance()
         f.dialogs.fileAnswers.append({"/x/X1"});
         f.window.BtnLoad12->click();
     } else if (change == "clear") {
-        f.window.BtnLoad13->click();
+        // The button is disabled over an empty list; its command still ends the chance.
+        f.window.BtnLoad13Click();
     } else if (change == "start") {
         f.window.RadioButton2->click();
     } else if (change == "step") {

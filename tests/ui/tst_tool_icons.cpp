@@ -37,6 +37,7 @@ private slots:
     void themeIconMatchesTip();
     void clearButtonsDiffer();
     void drawnWhereTheThemeLacksIt();
+    void checkMarkButtonsShowCheckBoxes();
 };
 
 void TestToolIcons::themeIconMatchesTip_data()
@@ -58,10 +59,6 @@ void TestToolIcons::themeIconMatchesTip_data()
                                    << "go-bottom" << true;
     QTest::newRow("help") << "Справка"
                           << "help-contents" << true;
-    QTest::newRow("check all") << "Выделить всё"
-                               << "edit-select-all" << true;
-    QTest::newRow("uncheck all") << "Снять выделение"
-                                 << "edit-select-none" << false;
     QTest::newRow("shuffle") << "Перемешать"
                              << "media-playlist-shuffle" << true;
     QTest::newRow("clear") << "Очистить список"
@@ -128,6 +125,30 @@ void TestToolIcons::drawnWhereTheThemeLacksIt()
         QVERIFY2(picture(button->icon()) != reload, qPrintable(button->objectName()));
     }
     QVERIFY(picture(f.window.BtnHealp->icon()) != picture(f.window.BtnLoad4->icon()));
+}
+
+// "Выделить всё" and "Снять выделение" set and clear check marks: their pictures are
+// ticked and empty boxes of our own, not the theme's text selection, on every page; and a
+// disabled button's picture looks disabled, an enabled one's does not.
+void TestToolIcons::checkMarkButtonsShowCheckBoxes()
+{
+    WindowFixture f;
+    const QImage ticked = picture(f.window.BtnLoad10->icon());
+    const QImage empty = picture(f.window.BtnLoad5->icon());
+    QVERIFY(!ticked.isNull() && !empty.isNull());
+    QVERIFY(ticked != empty);
+    QVERIFY(ticked != picture(QIcon::fromTheme("edit-select-all")));
+    for (const QToolButton* button : {f.window.BtnLoad10, f.window.BtnLoad39, f.window.BtnLoad24}) {
+        QCOMPARE(button->icon().name(), QString());
+        QCOMPARE(picture(button->icon()), ticked);
+    }
+    for (const QToolButton* button : {f.window.BtnLoad5, f.window.BtnLoad37, f.window.BtnLoad25})
+        QCOMPARE(picture(button->icon()), empty);
+    const QImage disabled = f.window.BtnLoad10->icon()
+                                .pixmap(QSize(22, 22), QIcon::Disabled)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(disabled != ticked);
 }
 
 QTEST_MAIN(TestToolIcons)

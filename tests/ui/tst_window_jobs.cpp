@@ -406,9 +406,20 @@ private slots:
     }
 
     // The MP4 join takes its controls: an empty picture interval becomes 5 seconds (shown),
-    // the rotation its filter, and a video's clip is made in a terminal window.
+    // the rotation its filter, and a video's clip is made in a terminal window with a
+    // Russian title, unless the settings file turns the window off.
+    void mp4JoinTakesTheControls_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("terminalRuns");
+        QTest::newRow("terminal window") << QByteArray() << 1;
+        QTest::newRow("terminal off in the settings file")
+            << QByteArray("[gluemp4]\nterminal=0\n") << 0;
+    }
     void mp4JoinTakesTheControls()
     {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, terminalRuns);
         QTemporaryDir bin;
         const auto script = [&bin](const QString& name, const QByteArray& body) {
             QFile file(bin.filePath(name));
@@ -422,9 +433,16 @@ private slots:
         const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
         QVERIFY(!ffmpeg.isEmpty());
         script("ffmpeg", "exec '" + ffmpeg.toUtf8() + "' \"$@\"\n");
-        script("x-terminal-emulator", "shift\nexec \"$@\"\n");
+        script("x-terminal-emulator", "shift 3\nexec \"$@\"\n"); // -T title -e
 
         JobWindow w(bin.path(), ":99");
+        if (!settings.isEmpty()) {
+            QFile config(w.session.ConfigFile());
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(settings);
+            config.close();
+            w.window.Config_Load();
+        }
         w.window.PageControl1->setCurrentIndex(3);
         const QString picture = test::makePicture(w.root.filePath("photo.png"));
         const QString video = test::makeFlatVideo(w.root.filePath("video.mp4"), 1);
@@ -435,7 +453,8 @@ private slots:
         w.window.RotateSelector->setCurrentIndex(2);
         w.window.BtnConvertMP4->click();
         QCOMPARE(w.window.TimeFrameImage->text(), QString("5"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 30000);
+        // A loaded machine (two cores, several builds) encodes the clips slowly.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 120000);
 
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
         // The picture's clip and its clip of the one form, the video's clip, the join and
@@ -452,9 +471,14 @@ private slots:
         const QStringList terminal =
             QString::fromUtf8(test::readAll(bin.filePath("x-terminal-emulator.log")))
                 .split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(terminal.size(), 1);
-        QVERIFY2(terminal.first().contains("/ffmpeg -i " + video + " "),
-                 qPrintable(terminal.first()));
+        QCOMPARE(terminal.size(), terminalRuns);
+        if (terminalRuns > 0) {
+            QVERIFY2(terminal.first().startsWith(
+                         "-T Обработка файлов mp3: работает ffmpeg, окно закроется само -e "),
+                     qPrintable(terminal.first()));
+            QVERIFY2(terminal.first().contains("/ffmpeg -i " + video + " "),
+                     qPrintable(terminal.first()));
+        }
         const QStringList made = QDir(w.out()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(made.size(), 1);
         QVERIFY(QRegularExpression("^film_\\d{14}\\.mp4$").match(made.first()).hasMatch());

@@ -46,9 +46,10 @@ void TestWindowSettings::firstStartDefaults()
     QCOMPARE(f.window.StepEdit->text(), QString("5"));
     QCOMPARE(f.window.TimeFrameImageConvertor->text(), QString("5"));
     QCOMPARE(f.window.TimeFrameImage->text(), QString("5"));
-    for (const QLineEdit* name :
-         {f.window.LabeledExportFile, f.window.LabeledExportZIPfile, f.window.LabeledJingleFile})
+    for (const QLineEdit* name : {f.window.LabeledExportFile, f.window.LabeledExportZIPfile})
         QCOMPARE(name->text(), QString("outfile"));
+    // The jingle's default names no file: the field stays empty under its placeholder.
+    QCOMPARE(f.window.LabeledJingleFile->text(), QString());
     QCOMPARE(f.window.LabeledExportFileMP4->text(), QString("output"));
     for (const QLineEdit* folder :
          {f.window.LabeledExport, f.window.LabeledExportZIP, f.window.LabeledJingleExportDir,
@@ -69,7 +70,7 @@ void TestWindowSettings::handEditedFile()
     QCOMPARE(f.window.LabeledExportZIP->text(), QString("/srv/a"));
     QCOMPARE(f.window.StepEdit->text(), QString("7"));
     QCOMPARE(f.window.LabeledExportFileMP4->text(), QString("clip"));
-    QCOMPARE(f.window.LabeledJingleFile->text(), QString("outfile"));
+    QCOMPARE(f.window.LabeledJingleFile->text(), QString());
 }
 
 void TestWindowSettings::startingFolders()
@@ -85,6 +86,8 @@ void TestWindowSettings::startingFolders()
     QCOMPARE(f.window.openCommercialDialogFolder(), QString());
 
     f.window.BtnLoadClick();
+    // The folder picker starts in its field's folder while there is one; here there is not.
+    f.window.LabeledExport->setText(f.home.path() + "/gone");
     f.window.SpeedButton1Click();
     QCOMPARE(f.dialogs.calls.at(0).startFolder, kept);
     QCOMPARE(f.dialogs.calls.at(1).startFolder, QString());

@@ -125,6 +125,8 @@ int main(int argc, char* argv[])
     const PreparedJob prepared = prepareJob(job, withDefaults(job, arguments.request, settings));
     if (!prepared.refusal.isEmpty())
         return refuse(prepared.refusal, prepared.subject);
+    for (const QString& notice : prepared.notices)
+        say(stderr, notice);
     if (!prepared.listing.isEmpty()) {
         for (const QString& line : prepared.listing)
             say(stdout, line);

@@ -18,6 +18,12 @@ inline const QString RotationCaption = QStringLiteral("Архив");
 // plan is built from --music and --ad.
 inline const QString RotationKinds = QStringLiteral("kinds");
 
+// Request values besides the options: per --ad its campaign in campaignField form
+// (tarvo-cli fills it from --from, --until and --days), and what the window's preview said
+// of the plan it hands over, for the build's report.
+inline const QString RotationCampaigns = QStringLiteral("ad-campaign");
+inline const QString RotationNotices = QStringLiteral("notices");
+
 // The "Архив" tab's controls and the plan, read when "Собрать" is pressed.
 struct RotationBuildOptions {
     QString outputDir;     // LabeledExportZIP
@@ -26,6 +32,7 @@ struct RotationBuildOptions {
     QStringList plan;      // MixedList, every entry, in play order
     QStringList types;     // TypesList: "R" for a commercial, "M" for music
     bool loudness = false; // measure each prepared entry's loudness and true peak
+    QStringList notices;   // what the plan's rules left out or could not meet
 };
 
 // What the build made of one plan position.
@@ -84,6 +91,11 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 // without replacing any file. A loose build into a folder that already holds numbered
 // files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
+
+// The same for minutes of music between blocks (--every-minutes) and for the artist gap
+// (--artist-gap, 0 allowed: off).
+QString rotationMinutesProblem(const QString& text);
+QString artistGapProblem(const QString& text);
 
 // What is wrong with a rotation step as typed in the step box or given as --every: empty
 // for a whole number of at least 1, else a usage error in Russian.

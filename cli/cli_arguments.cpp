@@ -141,6 +141,24 @@ CliArguments parseCliArguments(const QStringList& arguments)
             }
             continue;
         }
+        if (!option->qualifier.of.isEmpty()) {
+            const OptionQualifier& qualifier = option->qualifier;
+            const qsizetype given = parsed.request.values.value(qualifier.of).size();
+            if (given == 0) {
+                parsed.error = QStringLiteral("параметр --%1 относится к последнему --%2: "
+                                              "укажите его после --%2 ФАЙЛ")
+                                   .arg(name, qualifier.of);
+                return parsed;
+            }
+            QStringList& entries = parsed.request.values[qualifier.key];
+            while (entries.size() < given)
+                entries << qualifier.blank;
+            if (const QString wrong = qualifier.apply(entries.last(), value); !wrong.isEmpty()) {
+                parsed.error = wrong;
+                return parsed;
+            }
+            continue;
+        }
         if (option->check) {
             if (const QString wrong = option->check(value); !wrong.isEmpty()) {
                 parsed.error = wrong;
@@ -151,6 +169,21 @@ CliArguments parseCliArguments(const QStringList& arguments)
             parsed.request.values[name] << value;
         else
             parsed.request.set(name, value);
+    }
+    for (const JobOption& option : job.options) {
+        if (!option.excludes.isEmpty() && parsed.request.values.contains(option.name) &&
+            parsed.request.values.contains(option.excludes)) {
+            parsed.error = QStringLiteral("параметры --%1 и --%2 не сочетаются: укажите один")
+                               .arg(option.excludes, option.name);
+            return parsed;
+        }
+        // Values given after the last qualifier still need their entries.
+        const OptionQualifier& qualifier = option.qualifier;
+        if (!qualifier.of.isEmpty() && parsed.request.values.contains(qualifier.key)) {
+            QStringList& entries = parsed.request.values[qualifier.key];
+            while (entries.size() < parsed.request.values.value(qualifier.of).size())
+                entries << qualifier.blank;
+        }
     }
     if (!parsed.help && job.needsFiles && parsed.request.files.isEmpty())
         parsed.error = QStringLiteral("не указаны файлы");

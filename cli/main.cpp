@@ -122,6 +122,8 @@ int main(int argc, char* argv[])
     // Replaced as described, but not unannounced (--keep-existing keeps them).
     for (const QString& file : prepared.existing)
         say(stderr, QStringLiteral("tarvo-cli: файл уже есть и будет заменён: ") + file);
+    for (const QString& notice : prepared.notices)
+        say(stderr, notice);
     if (!prepared.listing.isEmpty()) {
         for (const QString& line : prepared.listing)
             say(stdout, line);

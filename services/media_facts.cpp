@@ -143,6 +143,7 @@ MediaFacts factsFromReport(const QString& report)
             general = true;
             facts.container = field("Format");
             facts.length = durationOf(field("Duration"));
+            facts.performer = field("Performer");
         } else if (section.kind == QLatin1String("Audio")) {
             if (facts.audioTracks++ > 0)
                 continue;

@@ -53,6 +53,7 @@ struct MediaFacts {
     // What an MPEG audio file's own header claims it plays (-1: nothing): more than its
     // frames when the file was cut.
     double claimedSeconds = -1;
+    QString performer; // the tags' artist (mediainfo's "Performer"); empty when untagged
 
     // How long the sound plays: its track's length, else the file's.
     MediaLength soundLength() const;

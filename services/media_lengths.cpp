@@ -26,11 +26,11 @@ void MediaLengths::request(const QStringList& paths)
         m_known.remove(path);
         m_pending.insert(path);
         m_pool.start([this, path] {
-            const double seconds = m_measure(path);
+            const MeasuredMedia measured = m_measure(path);
             // Queued to the owner's thread; the destructor waits for this task, so `this`
             // outlives the call, and a call still queued then is dropped with the object.
             QMetaObject::invokeMethod(
-                this, [this, path, seconds] { finish(path, seconds); }, Qt::QueuedConnection);
+                this, [this, path, measured] { finish(path, measured); }, Qt::QueuedConnection);
         });
     }
 }
@@ -43,8 +43,10 @@ std::optional<double> MediaLengths::seconds(const QString& path) const
     return *known;
 }
 
-void MediaLengths::finish(const QString& path, double seconds)
+void MediaLengths::finish(const QString& path, const MeasuredMedia& media)
 {
+    const double seconds = media.seconds;
+    m_artists.insert(path, media.artist);
     m_pending.remove(path);
     m_known.insert(path, seconds < 0 ? -1.0 : seconds);
     emit measured(path, seconds < 0 ? -1.0 : seconds);

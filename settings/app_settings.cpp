@@ -43,6 +43,13 @@ const Row Rows[] = {
     {"loudness", "ceiling", &AppSettings::loudnessCeiling, Default::Text, "-1"},
 };
 
+// Rows written only when they differ from their defaults or are in the file already.
+const Row QuietRows[] = {
+    {"mixer", "rule", &AppSettings::rotationRule, Default::Text, "tracks"},
+    {"mixer", "minutes", &AppSettings::rotationMinutes, Default::Text, "15"},
+    {"mixer", "artistgap", &AppSettings::rotationArtistGap, Default::Text, "0"},
+};
+
 } // namespace
 
 AppSettings loadAppSettings(const QString& path, const QString& homeDir, const AppSettings& current)
@@ -68,6 +75,9 @@ AppSettings loadAppSettings(const QString& path, const QString& homeDir, const A
         }
         }
     }
+    for (const Row& row : QuietRows)
+        settings.*row.member = ini.value(QString::fromLatin1(row.section),
+                                         QString::fromLatin1(row.key), QString::fromUtf8(row.text));
     // Read only: no control edits it, so the file keeps it as the user wrote it.
     settings.loudnessEverywhere =
         ini.value(QStringLiteral("loudness"), QStringLiteral("all"), QStringLiteral("0"));
@@ -91,6 +101,12 @@ bool saveAppSettings(const QString& path, const AppSettings& settings, QString* 
     for (const Row& row : Rows)
         ini.setValue(QString::fromLatin1(row.section), QString::fromLatin1(row.key),
                      settings.*row.member);
+    for (const Row& row : QuietRows) {
+        const QString section = QString::fromLatin1(row.section);
+        const QString key = QString::fromLatin1(row.key);
+        if (ini.contains(section, key) || settings.*row.member != QString::fromUtf8(row.text))
+            ini.setValue(section, key, settings.*row.member);
+    }
     return ini.save(path, error);
 }
 

@@ -27,6 +27,11 @@ struct AppSettings {
     QString loudnessMusic;        // [loudness] music      LUFS
     QString loudnessCommercial;   // [loudness] commercial LUFS (also jingles and joins)
     QString loudnessCeiling;      // [loudness] ceiling    dBTP
+    // The rotation's rule and artist spacing. Written only once they differ from their
+    // defaults, so a file that never used them stays as it was.
+    QString rotationRule = QStringLiteral("tracks"); // [mixer] rule: "tracks" or "minutes"
+    QString rotationMinutes = QStringLiteral("15");  // [mixer] minutes
+    QString rotationArtistGap = QStringLiteral("0"); // [mixer] artistgap; 0: off
     // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
     // the window). No control edits it, and it is never written.
     QString loudnessEverywhere; // [loudness] all

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "jobs/rotation/campaign.h"
+
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -50,6 +53,10 @@ public:
     virtual bool result(QWidget* parent, const ResultBox& box) = 0;
     // Asks the desktop to show `folder` in its file manager.
     virtual void openFolder(QWidget* parent, const QString& folder) = 0;
+    // "Период показа…" of the commercial `file`: from, until, weekdays; nothing when
+    // cancelled.
+    virtual std::optional<Campaign> campaignPeriod(QWidget* parent, const QString& file,
+                                                   const Campaign& current) = 0;
 };
 
 // The real dialogs.
@@ -69,6 +76,8 @@ public:
                const QStringList& answers) override;
     bool result(QWidget* parent, const ResultBox& box) override;
     void openFolder(QWidget* parent, const QString& folder) override;
+    std::optional<Campaign> campaignPeriod(QWidget* parent, const QString& file,
+                                           const Campaign& current) override;
 };
 
 } // namespace tarvo

@@ -95,6 +95,10 @@ void TForm1::BtnConvert1Click()
         m_dialogs.information(this, problem);
         return;
     }
+    if (!m_rotationProblem.isEmpty()) {
+        m_dialogs.information(this, m_rotationProblem);
+        return;
+    }
     JobRequest request;
     request.set(QStringLiteral("out-dir"), LabeledExportZIP->text());
     request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
@@ -105,6 +109,11 @@ void TForm1::BtnConvert1Click()
     setLevelTargets(request, levellingControlsIn({TabSheet2}).first()->targets());
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
+    // The commercials and their campaigns, so the build names those left out for the day.
+    request.values[QStringLiteral("ad")] = m_lists.RolicList;
+    for (const QString& rolic : m_lists.RolicList)
+        request.values[RotationCampaigns] << campaignField(m_campaigns.value(rolic));
+    request.values[RotationNotices] = m_rotationNotes;
     startJob(QStringLiteral("rotation"), request);
 }
 

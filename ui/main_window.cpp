@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -68,6 +69,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     listRow->addWidget(ToolPanel);
     column->addLayout(listRow, 1);
     column->addWidget(buildRotationSummary());
+    column->addWidget(buildRotationResting());
     setCentralWidget(central);
 
     StatusBar = statusBar();
@@ -85,7 +87,8 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                    BtnLoad14,          BtnLoad_Jingle,  SpeedButton1,
                    SpeedButton2,       SpeedButton3,    SpeedButton4,
                    SpeedButton5,       SpeedButton6,    StepEdit,
-                   RadioButtonIsRolic, RadioButton2,    PageControl1->tabBar()};
+                   RadioButtonIsRolic, RadioButton2,    PageControl1->tabBar(),
+                   RotationRuleBox,    ArtistGapSpin};
     m_jobLocked.append(BtnShops);
     for (QWidget* page : {Glue, Mixer, Page1, Convertor})
         for (QToolButton* button : page->findChildren<QToolButton*>())
@@ -150,6 +153,8 @@ void TForm1::connectHandlers()
     connect(StepEdit, &QLineEdit::textChanged, this, &TForm1::StepEditChange);
     connect(RadioButtonIsRolic, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
     connect(RadioButton2, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
+    connect(RotationRuleBox, &QComboBox::currentIndexChanged, this, &TForm1::RotationRuleBoxChange);
+    connect(ArtistGapSpin, &QSpinBox::valueChanged, this, &TForm1::RadioButtonIsRolicChange);
     connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);
     connect(NOTZIPCheckBox, &QCheckBox::toggled, this, &TForm1::applyControlRules);
     connect(ConvertType, &QComboBox::currentIndexChanged, this, &TForm1::applyControlRules);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/engine/job_definition.h"
+#include "jobs/rotation/rotation_rules.h"
 #include "services/progress.h"
 #include "services/session.h"
 #include "settings/app_settings.h"
@@ -24,6 +25,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
+class QAction;
 class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
@@ -136,6 +139,11 @@ public:
     QWidget *Glue = nullptr, *Mixer = nullptr, *Page1 = nullptr, *Convertor = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* RotationSummary = nullptr; // under the list on "Архив": counts and play time
+    // Under it: the commercials the day's plan leaves out, greyed, with the reason.
+    QListWidget* RotationResting = nullptr;
+    // "Период показа…" on a commercial's row of the preview, and on a row left out.
+    QAction* CampaignAction = nullptr;
+    QAction* RestingCampaignAction = nullptr;
 
     // "Склейка"
     QPushButton* BtnLoad = nullptr;
@@ -148,6 +156,8 @@ public:
     QPushButton* BtnLoad14 = nullptr;
     QPushButton* BtnLoad12 = nullptr;
     QLineEdit* StepEdit = nullptr;
+    QComboBox* RotationRuleBox = nullptr; // "Ролик каждые N треков" / "... минут музыки"
+    QSpinBox* ArtistGapSpin = nullptr; // other tracks between two of one artist; 0: off
     QRadioButton* RadioButtonIsRolic = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QLineEdit* LabeledExportZIP = nullptr;
@@ -227,6 +237,9 @@ public slots:
     void BtnLoad16Click();
     void StepEditChange();
     void RadioButtonIsRolicChange();
+    void RotationRuleBoxChange();
+    // "Период показа…" of a commercial, by its full path.
+    void editCampaign(const QString& path);
     void BtnLoad_JingleClick();
     void BtnHealpClick();
     void SearchEditKeyPress();
@@ -282,7 +295,11 @@ private:
     void ItemShuffle();
     void deletePlanEntry();
     QLabel* buildRotationSummary();
+    QWidget* buildRotationResting();
     void showRotationSummary();
+    void showRotationResting();
+    bool rotationByMinutes() const;
+    void updateCampaignAction();
     void noticeJobEnded(const JobReport& report);
     void pickFolder(QLineEdit* edit);
     QStringList openFiles();
@@ -335,6 +352,11 @@ private:
     QString m_rotationHours;      // [mixer] hours, kept as read
     QString m_joinMp4Terminal;    // [gluemp4] terminal, kept as read
     QString m_saveDialogZIPFolder;
+    QString m_otherRuleStep = QStringLiteral("15"); // the box's value under the other rule
+    QHash<QString, Campaign> m_campaigns;           // [campaigns], by commercial's path
+    QList<RestingCommercial> m_resting;             // left out of the plan shown
+    QStringList m_rotationNotes;                    // what the plan's rules could not meet
+    QString m_rotationProblem; // why the minutes rule has no plan yet, or empty
     bool m_jobRunning = false;
     bool m_closePending = false;
     bool m_closed = false;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -199,6 +200,18 @@ QWidget* TForm1::buildRotationTab()
     RadioButtonIsRolic->setChecked(true);
     radioColumn->addWidget(RadioButtonIsRolic);
     radioColumn->addWidget(RadioButton2);
+    RotationRuleBox = fixedList(
+        {QStringLiteral("Ролик каждые N треков"), QStringLiteral("Ролик каждые N минут музыки")},
+        "RotationRuleBox");
+    ArtistGapSpin = named(new QSpinBox, "ArtistGapSpin");
+    ArtistGapSpin->setRange(0, 99);
+    ArtistGapSpin->setSpecialValueText(QStringLiteral("не разносить"));
+    const QString gapHint = QStringLiteral(
+        "Сколько других треков должно быть между треками одного исполнителя (исполнитель — "
+        "из тегов, иначе из имени файла «Исполнитель - Название»)");
+    ArtistGapSpin->setToolTip(gapHint);
+    QLabel* gapCaption = caption(QStringLiteral("Исполнитель через"));
+    gapCaption->setToolTip(gapHint);
     LabeledExportZIP = edit(QStringLiteral("output"), "LabeledExportZIP");
     NOTZIPCheckBox = named(new QCheckBox(QStringLiteral("Выгрузить без сжатия")), "NOTZIPCheckBox");
     SpeedButton2 = pickerButton(IconRole::Folder, "SpeedButton2");
@@ -207,8 +220,10 @@ QWidget* TForm1::buildRotationTab()
 
     addBottom(row, BtnLoad14);
     addBottom(row, BtnLoad12);
-    addBottom(row, labeledColumn(caption(QStringLiteral("Ролик каждые")), StepEdit));
+    addBottom(row, labeledColumn(caption(QStringLiteral("Ролик каждые")), StepEdit, nullptr,
+                                 RotationRuleBox));
     addBottom(row, radios);
+    addBottom(row, labeledColumn(gapCaption, ArtistGapSpin));
     addBottom(row,
               labeledColumn(caption(QStringLiteral("Выходная директория")), LabeledExportZIP,
                             SpeedButton2, NOTZIPCheckBox),

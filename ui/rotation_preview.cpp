@@ -1,17 +1,23 @@
 // The rotation tab: its music and commercial lists and the plan preview built from them,
 // with each entry's length and the rotation's totals.
+#include "jobs/rotation/artist_spacing.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
+#include "jobs/rotation/rotation_rules.h"
 #include "jobs/rotation/rotation_summary.h"
 #include "services/command_runner.h"
+#include "services/media_facts.h"
 #include "services/media_lengths.h"
 #include "services/media_probe.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <algorithm>
@@ -49,12 +55,18 @@ QLabel* TForm1::buildRotationSummary()
         [environment](const QString& path) {
             ToolRunner runner;
             runner.setEnvironment(environment);
-            return GetMediaSeconds(path, runner);
+            const MediaFacts facts = probeMediaFacts(path, runner);
+            return MeasuredMedia(facts.length.seconds, trackArtist(path, facts.performer));
         },
         std::clamp(QThread::idealThreadCount(), 1, 4), this);
     connect(m_lengths, &MediaLengths::measured, this, [this] {
         if (PageControl1->currentIndex() != RotationTab)
             return;
+        // The minutes rule and artist spacing follow what is measured; the plan by tracks
+        // does not, so the preview's edits stay.
+        if ((rotationByMinutes() || ArtistGapSpin->value() > 0) &&
+            rotationStepProblem(StepEdit->text()).isEmpty())
+            rebuildRotationPlan();
         FileList->viewport()->update();
         showRotationSummary();
     });
@@ -96,8 +108,21 @@ void TForm1::showRotationSummary()
     if (QString problem = rotationStepProblem(StepEdit->text()); !problem.isEmpty()) {
         problem[0] = problem[0].toUpper();
         text = problem + QStringLiteral(": список не перестроен, собрать его нельзя\n") + text;
+    } else if (!m_rotationProblem.isEmpty()) {
+        text = m_rotationProblem + QLatin1Char('\n') + text;
     }
+    if (rotationByMinutes() && totals.measuring == 0 && totals.unreadable.isEmpty()) {
+        QList<double> seconds;
+        for (const QString& path : m_lists.MixedList)
+            seconds << m_lengths->seconds(path).value_or(-1);
+        if (const QString spacing = blockSpacingText(blockSpacing(m_lists.TypesList, seconds));
+            !spacing.isEmpty())
+            text += QLatin1Char('\n') + spacing;
+    }
+    for (const QString& note : m_rotationNotes)
+        text += QLatin1Char('\n') + note;
     RotationSummary->setText(text);
+    showRotationResting();
     RotationSummary->setToolTip(leftOutHint(coverage));
 }
 
@@ -134,15 +159,59 @@ bool TForm1::rebuildRotationPlan()
     forgetClearedLists();
     bool usable = false;
     const int step = StepEdit->text().toInt(&usable);
-    RotationPlan plan;
-    if (!usable || !buildRotationPlan(m_lists.MusicList, m_lists.RolicList,
-                                      RadioButtonIsRolic->isChecked(), step, plan))
+    if (!usable || step < 1)
         return false;
-    m_lists.MixedList = plan.paths;
-    m_lists.TypesList = plan.types;
-    m_lists.MixedSources = plan.sources;
+    RotationInputs inputs;
+    inputs.music = m_lists.MusicList;
+    inputs.rolics = m_lists.RolicList;
+    for (const QString& rolic : m_lists.RolicList)
+        inputs.campaigns << m_campaigns.value(rolic);
+    RotationRules rules;
+    rules.primaryRolic = RadioButtonIsRolic->isChecked();
+    rules.step = step;
+    rules.minutes = rotationByMinutes() ? step : 0;
+    rules.artistGap = ArtistGapSpin->value();
+    rules.date = QDate::currentDate();
+    int measuring = 0;
+    QStringList unreadable;
+    for (const QString& track : m_lists.MusicList) {
+        const std::optional<double> seconds = m_lengths->seconds(track);
+        inputs.musicSeconds << seconds.value_or(-1);
+        inputs.musicArtists << m_lengths->artist(track);
+        if (!seconds)
+            ++measuring;
+        else if (*seconds < 0)
+            unreadable << QFileInfo(track).fileName();
+    }
+    m_rotationProblem.clear();
+    if (rules.minutes > 0 && measuring > 0)
+        m_rotationProblem = QStringLiteral("Длительность треков ещё измеряется (осталось %1): "
+                                           "ролики по минутам будут расставлены после")
+                                .arg(measuring);
+    else if (rules.minutes > 0 && !unreadable.isEmpty())
+        m_rotationProblem = QStringLiteral("Не удалось узнать длительность: %1 — ролики по "
+                                           "минутам не расставить")
+                                .arg(unreadable.join(QStringLiteral(", ")));
+    // Artists are known once measured: spacing waits for them, as the minutes rule does.
+    if (rules.artistGap > 0 && measuring > 0 && m_rotationProblem.isEmpty())
+        m_rotationProblem =
+            QStringLiteral("Исполнители ещё определяются (осталось %1 треков)").arg(measuring);
+    RuledRotation ruled;
+    if (m_rotationProblem.isEmpty()) {
+        ruled = ruleRotation(inputs, rules);
+        if (!ruled.built)
+            return false;
+    }
+    m_lists.MixedList = ruled.plan.paths;
+    m_lists.TypesList = ruled.plan.types;
+    m_lists.MixedSources = ruled.plan.sources;
+    m_resting = ruled.resting;
+    m_rotationNotes.clear();
+    for (const ArtistShortfall& shortfall : ruled.shortfalls)
+        m_rotationNotes << shortfallText(shortfall);
     Lister_Repaint(m_lists.MixedList);
     showRotationSummary();
+    updateCampaignAction();
     return true;
 }
 

@@ -4,15 +4,19 @@
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
+#include "settings/campaign_settings.h"
 #include "ui/after_first_paint.h"
 #include "ui/dialogs.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
+#include "ui/rotation_rule_controls.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
@@ -100,7 +104,11 @@ AppSettings TForm1::settingsFromControls() const
     settings.joinPause = SplitSEdit->text();
     settings.joinOutputDir = LabeledExport->text();
     settings.joinBaseName = LabeledExportFile->text();
-    settings.rotationStep = StepEdit->text();
+    settings.rotationStep = rotationByMinutes() ? m_otherRuleStep : StepEdit->text();
+    settings.rotationMinutes = rotationByMinutes() ? StepEdit->text() : m_otherRuleStep;
+    settings.rotationRule =
+        rotationByMinutes() ? QStringLiteral("minutes") : QStringLiteral("tracks");
+    settings.rotationArtistGap = QString::number(ArtistGapSpin->value());
     settings.rotationOutputDir = LabeledExportZIP->text();
     settings.rotationBaseName = LabeledExportZIPfile->text();
     settings.jingleFile = LabeledJingleFile->text();
@@ -122,7 +130,18 @@ void TForm1::applySettings(const AppSettings& settings)
     SplitSEdit->setText(settings.joinPause);
     LabeledExport->setText(settings.joinOutputDir);
     LabeledExportFile->setText(settings.joinBaseName);
-    StepEdit->setText(settings.rotationStep);
+    {
+        // The box holds the step of the rule shown; the other rule's waits beside it.
+        const bool minutes = settings.rotationRule == QLatin1String("minutes");
+        const QSignalBlocker quiet(RotationRuleBox);
+        RotationRuleBox->setCurrentIndex(minutes ? 1 : 0);
+        showRotationRuleSuffix(StepEdit, minutes);
+        StepEdit->setText(minutes ? settings.rotationMinutes : settings.rotationStep);
+        m_otherRuleStep = minutes ? settings.rotationStep : settings.rotationMinutes;
+        bool number = false;
+        const int gap = settings.rotationArtistGap.toInt(&number);
+        ArtistGapSpin->setValue(number ? gap : 0);
+    }
     LabeledExportZIP->setText(settings.rotationOutputDir);
     LabeledExportZIPfile->setText(settings.rotationBaseName);
     // The settings file's default names no jingle; the placeholder says it instead.
@@ -150,6 +169,7 @@ void TForm1::Config_Load()
 {
     applySettings(
         loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), settingsFromControls()));
+    m_campaigns = loadCampaigns(m_session.ConfigFile());
 }
 
 void TForm1::Config_Save()

@@ -11,7 +11,8 @@ QString JobDefinition::usage() const
         if (!item.valueName.isEmpty())
             word += QLatin1Char(' ') + item.valueName;
         // An option with a settings-file value may be left out.
-        if (item.fallback || item.valueName.isEmpty() || item.repeatable)
+        if (item.fallback || item.valueName.isEmpty() || item.repeatable || item.optional ||
+            !item.qualifier.of.isEmpty())
             word = QLatin1Char('[') + word + QLatin1Char(']');
         if (item.repeatable)
             word += QStringLiteral("...");

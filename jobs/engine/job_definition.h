@@ -17,6 +17,16 @@ namespace tarvo
 
 using JobPipeline = std::function<JobReport(JobContext&)>;
 
+// An option that qualifies the last value of a repeatable one (--from after an --ad): the
+// request keeps one entry per value of that option in a list of its own.
+struct OptionQualifier {
+    QString of;    // "ad": the option qualified
+    QString key;   // "ad-campaign": the request's list, parallel to the option's values
+    QString blank; // the entry of a value given without qualifiers
+    // Changes the last value's entry; a usage error, or empty.
+    std::function<QString(QString& entry, const QString& value)> apply = {};
+};
+
 // One option of a job, as tarvo-cli takes it and the window fills it from a control.
 struct JobOption {
     QString name;      // "out-dir"
@@ -27,6 +37,10 @@ struct JobOption {
     std::function<QString(const AppSettings&)> fallback = {};
     // tarvo-cli's check of a given value: a usage error, or empty.
     std::function<QString(const QString&)> check = {};
+    // Another option that may not be given with this one (--every, --every-minutes).
+    QString excludes = {};
+    OptionQualifier qualifier = {};
+    bool optional = false; // may be left out though nothing fills it in (--date: today)
 };
 
 // What a front hands a job: option values (a flag as "1"), in the order given, and the
@@ -60,6 +74,7 @@ struct PreparedJob {
     // `offerFlag` and the request is prepared again.
     QString offer;
     QString offerFlag;
+    QStringList notices; // what the user should know before it runs (on stderr)
 };
 
 // One job as the window and tarvo-cli both see it.

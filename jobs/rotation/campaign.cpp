@@ -121,6 +121,29 @@ bool campaignFromField(const QString& field, Campaign& campaign, QString* proble
     return parseCampaign(parts.value(0), parts.value(1), parts.value(2), campaign, problem);
 }
 
+bool setCampaignPart(QString& field, CampaignPart part, const QString& value, QString* problem)
+{
+    QStringList parts = field.split(QLatin1Char('|'));
+    while (parts.size() < 3)
+        parts << QString();
+    if (parts.size() > 3) {
+        say(problem, QStringLiteral("неверный период показа: %1").arg(field));
+        return false;
+    }
+    parts[int(part)] = value;
+    // A date that is no date is named as such, not as a period that cannot start.
+    if (part != CampaignPart::Days && !value.trimmed().isEmpty() &&
+        !campaignDate(value.trimmed()).isValid()) {
+        say(problem, QStringLiteral("неверная дата: %1 (нужно ГГГГ-ММ-ДД)").arg(value));
+        return false;
+    }
+    Campaign campaign;
+    if (!parseCampaign(parts.at(0), parts.at(1), parts.at(2), campaign, problem))
+        return false;
+    field = campaignField(campaign);
+    return true;
+}
+
 QString campaignDaysText(const QList<int>& days)
 {
     QStringList parts;

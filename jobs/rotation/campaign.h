@@ -39,6 +39,13 @@ bool parseCampaign(const QString& from, const QString& until, const QString& day
 QString campaignField(const Campaign& campaign);
 bool campaignFromField(const QString& field, Campaign& campaign, QString* problem = nullptr);
 
+// One field of a "FROM|UNTIL|DAYS" value changed (tarvo-cli's --from, --until, --days after
+// an --ad): false with a Russian usage error when the value, or the campaign it then
+// makes, is wrong; the value is then left as it was.
+enum class CampaignPart { From = 0, Until = 1, Days = 2 };
+bool setCampaignPart(QString& field, CampaignPart part, const QString& value,
+                     QString* problem = nullptr);
+
 // "пн–пт", "пн, ср, сб": weekdays as the window and the reports show them.
 QString campaignDaysText(const QList<int>& days);
 

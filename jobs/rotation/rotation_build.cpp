@@ -151,6 +151,7 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
     const QStringList plan = absolutePaths(options.plan);
     report.journalLines = plan;
     report.total = int(plan.size());
+    report.notices << options.notices;
     if (plan.isEmpty()) {
         addFailure(report, options.outputDir, RotationPackStep, -1, RotationEmptyPlan);
         return report;

@@ -22,6 +22,11 @@ inline const QString RotationKinds = QStringLiteral("kinds");
 
 // The request value that names the shop a rotation is for: the airplay report's heading.
 inline const QString RotationShop = QStringLiteral("shop");
+// Request values besides the options: per --ad its campaign in campaignField form
+// (tarvo-cli fills it from --from, --until and --days), and what the window's preview said
+// of the plan it hands over, for the build's report.
+inline const QString RotationCampaigns = QStringLiteral("ad-campaign");
+inline const QString RotationNotices = QStringLiteral("notices");
 
 // The "Архив" tab's controls and the plan, read when "Собрать" is pressed.
 struct RotationBuildOptions {
@@ -40,7 +45,8 @@ struct RotationBuildOptions {
     QDate date;
     // Loose: a previous rotation in the way is moved aside first.
     bool movePrevious = false;
-    LevelTargets level; // mp3gain by mark, or music and commercials to their targets
+    LevelTargets level;  // mp3gain by mark, or music and commercials to their targets
+    QStringList notices; // what the plan's rules left out or could not meet
 };
 
 // What the build made of one plan position.
@@ -101,6 +107,11 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 // without replacing any file. A loose build into a folder that already holds numbered
 // files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
+
+// The same for minutes of music between blocks (--every-minutes) and for the artist gap
+// (--artist-gap, 0 allowed: off).
+QString rotationMinutesProblem(const QString& text);
+QString artistGapProblem(const QString& text);
 
 // What is wrong with a rotation step as typed in the step box or given as --every: empty
 // for a whole number of at least 1, else a usage error in Russian.

@@ -3,7 +3,11 @@
 #include "jobs/rotation/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
+#include "jobs/rotation/rotation_rules.h"
+#include "jobs/rotation/rotation_track_facts.h"
+#include "services/command_runner.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tarvo
@@ -29,6 +33,102 @@ QString rotationStepProblem(const QString& text)
                      .arg(text);
 }
 
+QString rotationMinutesProblem(const QString& text)
+{
+    return rotationStepOf(text) > 0
+               ? QString()
+               : QStringLiteral("неверный интервал ротации: %1 (нужно целое число минут не "
+                                "меньше 1)")
+                     .arg(text);
+}
+
+QString artistGapProblem(const QString& text)
+{
+    return text == QLatin1String("0") || rotationStepOf(text) > 0
+               ? QString()
+               : QStringLiteral("неверный интервал исполнителя: %1 (нужно целое число не "
+                                "меньше 0)")
+                     .arg(text);
+}
+
+namespace
+{
+
+// --from, --until and --days: the last --ad's campaign.
+JobOption campaignOption(const char* name, const QString& valueName, const QString& help,
+                         CampaignPart part)
+{
+    JobOption option{QString::fromLatin1(name), valueName, help};
+    option.qualifier = {QStringLiteral("ad"), RotationCampaigns, QStringLiteral("||"),
+                        [part](QString& entry, const QString& value) {
+                            QString problem;
+                            setCampaignPart(entry, part, value, &problem);
+                            return problem;
+                        }};
+    return option;
+}
+
+// The campaigns of the request's commercials, one per --ad (none given: always).
+bool requestCampaigns(const JobRequest& request, QList<Campaign>& campaigns, QString& problem)
+{
+    const QStringList fields = request.all(RotationCampaigns);
+    for (const QString& field : fields) {
+        Campaign campaign;
+        if (!campaignFromField(field, campaign, &problem))
+            return false;
+        campaigns << campaign;
+    }
+    return true;
+}
+
+// The plan by the request's rules, from --music and --ad; the track facts are read only
+// when a rule needs them.
+bool rulePlan(const JobRequest& request, const QDate& date, const QList<Campaign>& campaigns,
+              RuledRotation& ruled, PreparedJob& prepared)
+{
+    RotationInputs inputs;
+    inputs.music = absolutePaths(request.all(QStringLiteral("music")));
+    inputs.rolics = absolutePaths(request.all(QStringLiteral("ad")));
+    inputs.campaigns = campaigns;
+    RotationRules rules;
+    rules.primaryRolic = request.value(QStringLiteral("start")) != QLatin1String("music");
+    rules.date = date;
+    const QString minutes = request.value(QStringLiteral("every-minutes"));
+    const QString every = request.value(QStringLiteral("every"));
+    rules.minutes = minutes.isEmpty() ? 0 : rotationStepOf(minutes);
+    rules.step = rotationStepOf(every);
+    rules.artistGap = rotationStepOf(request.value(QStringLiteral("artist-gap")));
+    if (!minutes.isEmpty() && rules.minutes < 1) {
+        prepared.refusal = QStringLiteral("Неверный интервал ротации");
+        prepared.subject = minutes;
+        return false;
+    }
+    if (rules.minutes > 0 || rules.artistGap > 0) {
+        ToolRunner runner;
+        const TrackFacts facts = readTrackFacts(inputs.music, runner);
+        inputs.musicSeconds = facts.seconds;
+        inputs.musicArtists = facts.artists;
+        for (int track = 0; rules.minutes > 0 && track < inputs.music.size(); ++track) {
+            if (facts.seconds.at(track) < 0) {
+                prepared.refusal = QStringLiteral(
+                    "Не удалось узнать длительность трека: без неё ролики по минутам не "
+                    "расставить");
+                prepared.subject = inputs.music.at(track);
+                return false;
+            }
+        }
+    }
+    ruled = ruleRotation(inputs, rules);
+    if (!ruled.built) {
+        prepared.refusal = QStringLiteral("Неверный шаг ротации");
+        prepared.subject = every;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 JobDefinition rotationJob()
 {
     JobDefinition job;
@@ -48,6 +148,47 @@ JobDefinition rotationJob()
              return settings.rotationStep.isEmpty() ? QStringLiteral("5") : settings.rotationStep;
          },
          rotationStepProblem},
+        campaignOption("from", QStringLiteral("ГГГГ-ММ-ДД"),
+                       QStringLiteral("после --ad: первый день показа этого ролика"),
+                       CampaignPart::From),
+        campaignOption("until", QStringLiteral("ГГГГ-ММ-ДД"),
+                       QStringLiteral("после --ad: последний день показа этого ролика"),
+                       CampaignPart::Until),
+        campaignOption("days", QStringLiteral("ДНИ"),
+                       QStringLiteral("после --ad: дни недели показа, 1-5 или 1,3,6 "
+                                      "(1 — понедельник)"),
+                       CampaignPart::Days),
+        {QStringLiteral("every-minutes"),
+         QStringLiteral("N"),
+         QStringLiteral("блок роликов каждые N минут музыки (вместо --every)"),
+         false,
+         {},
+         rotationMinutesProblem,
+         QStringLiteral("every"),
+         {},
+         true},
+        {QStringLiteral("artist-gap"),
+         QStringLiteral("K"),
+         QStringLiteral("не меньше K других треков между треками одного исполнителя"),
+         false,
+         {},
+         artistGapProblem,
+         {},
+         {},
+         true},
+        {QStringLiteral("date"),
+         QStringLiteral("ГГГГ-ММ-ДД"),
+         QStringLiteral("день, на который собирается ротация (по умолчанию сегодня)"),
+         false,
+         {},
+         [](const QString& value) {
+             return campaignDate(value).isValid()
+                        ? QString()
+                        : QStringLiteral("неверная дата: %1 (нужно ГГГГ-ММ-ДД)").arg(value);
+         },
+         {},
+         {},
+         true},
         {QStringLiteral("start"), QStringLiteral("ad|music"),
          QStringLiteral("начать с ролика (ad, по умолчанию) или с музыки (music)"), false,
          [](const AppSettings&) { return QStringLiteral("ad"); },
@@ -85,9 +226,32 @@ JobDefinition rotationJob()
         options.movePrevious = request.flag(MovePreviousOption);
         options.loudness = request.flag(LoudnessOption);
         options.level = levelTargetsOf(request);
+        const QString day = request.value(QStringLiteral("date"));
+        const QDate date = day.isEmpty() ? request.stamp.date() : campaignDate(day);
+        QList<Campaign> campaigns;
+        QString problem;
+        if (!date.isValid() || !requestCampaigns(request, campaigns, problem)) {
+            prepared.refusal = date.isValid() ? problem : QStringLiteral("Неверная дата");
+            prepared.subject = date.isValid() ? QStringLiteral("--from, --until, --days") : day;
+            return prepared;
+        }
+        // Said before any tool runs, even a probe: a rotation without its commercials is
+        // no rotation.
+        const QStringList ads = absolutePaths(request.all(QStringLiteral("ad")));
+        const QList<RestingCommercial> resting = restingCommercials(ads, campaigns, date);
+        if (!ads.isEmpty() && resting.size() == ads.size()) {
+            prepared.refusal = noCommercialRunsText(date);
+            prepared.subject = restingReasons(resting);
+            return prepared;
+        }
+        QStringList notices;
         if (request.values.contains(RotationKinds)) {
+            // The window's plan: its rules were applied as it was shown.
             options.plan = request.files;
             options.types = request.all(RotationKinds);
+            for (const RestingCommercial& one : resting)
+                notices << restingText(one, date);
+            notices << request.all(RotationNotices);
         } else {
             if (!request.files.isEmpty()) {
                 prepared.refusal =
@@ -95,26 +259,22 @@ JobDefinition rotationJob()
                 prepared.subject = request.files.first();
                 return prepared;
             }
-            const QString every = request.value(QStringLiteral("every"));
-            RotationPlan plan;
-            if (!buildRotationPlan(absolutePaths(request.all(QStringLiteral("music"))),
-                                   absolutePaths(request.all(QStringLiteral("ad"))),
-                                   request.value(QStringLiteral("start")) != QLatin1String("music"),
-                                   rotationStepOf(every), plan)) {
-                prepared.refusal = QStringLiteral("Неверный шаг ротации");
-                prepared.subject = every;
+            RuledRotation ruled;
+            if (!rulePlan(request, date, campaigns, ruled, prepared))
                 return prepared;
-            }
-            options.plan = plan.paths;
-            options.types = plan.types;
+            options.plan = ruled.plan.paths;
+            options.types = ruled.plan.types;
+            notices = ruledNotices(ruled, date);
         }
         if (const QString problem = readAirplayOptions(request, options); !problem.isEmpty()) {
             prepared.refusal = problem;
             prepared.subject = QStringLiteral("--hours, --ad");
             return prepared;
         }
+        options.notices = notices;
         if (request.flag(QStringLiteral("plan"))) {
             prepared.listing = rotationListing(absolutePaths(options.plan), options.types);
+            prepared.notices = notices;
             if (prepared.listing.isEmpty()) {
                 prepared.refusal = RotationEmptyPlan;
                 prepared.subject = QStringLiteral("--music, --ad");

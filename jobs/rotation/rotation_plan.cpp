@@ -1,6 +1,8 @@
 #include "jobs/rotation/rotation_plan.h"
 
+#include <QLocale>
 #include <QQueue>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -60,7 +62,112 @@ void musicLed(const QStringList& music, const QStringList& rolics, bool primaryR
     }
 }
 
+// Every commercial once, each with at least `limit` seconds of music, cycling, beside it.
+void rolicLedByLength(const QStringList& music, const QList<double>& seconds,
+                      const QStringList& rolics, bool primaryRolic, double limit, double total,
+                      RotationPlan& plan)
+{
+    int next = 0;
+    for (int rolic = 0; rolic < rolics.size(); ++rolic) {
+        if (primaryRolic)
+            append(plan, rolics, Rolic, rolic);
+        // Silent music would never reach the limit.
+        for (double since = 0; total > 0 && since < limit; next = (next + 1) % music.size()) {
+            append(plan, music, Music, next);
+            since += seconds.at(next);
+        }
+        if (!primaryRolic)
+            append(plan, rolics, Rolic, rolic);
+    }
+}
+
+// Every track once; a block whenever the music since the last one reaches `limit`.
+void musicLedByLength(const QStringList& music, const QList<double>& seconds,
+                      const QStringList& rolics, bool primaryRolic, double limit,
+                      RotationPlan& plan)
+{
+    int next = 0;
+    const auto block = [&] {
+        append(plan, rolics, Rolic, next);
+        next = (next + 1) % rolics.size();
+    };
+    if (primaryRolic && !rolics.isEmpty())
+        block();
+    double since = 0;
+    for (int track = 0; track < music.size(); ++track) {
+        append(plan, music, Music, track);
+        since += seconds.at(track);
+        const bool last = track + 1 == music.size();
+        if (since >= limit && !rolics.isEmpty() && !(last && primaryRolic)) {
+            block();
+            since = 0;
+        }
+    }
+}
+
 } // namespace
+
+bool buildMinutesPlan(const QStringList& music, const QList<double>& seconds,
+                      const QStringList& rolics, bool primaryRolic, int minutes, RotationPlan& plan)
+{
+    if (minutes < 1 || seconds.size() != music.size() ||
+        std::any_of(seconds.cbegin(), seconds.cend(), [](double length) { return !(length >= 0); }))
+        return false;
+    const double limit = 60.0 * minutes;
+    double total = 0;
+    for (const double length : seconds)
+        total += length;
+    plan = {};
+    if (double(rolics.size()) * limit > total)
+        rolicLedByLength(music, seconds, rolics, primaryRolic, limit, total, plan);
+    else
+        musicLedByLength(music, seconds, rolics, primaryRolic, limit, plan);
+    return true;
+}
+
+QList<double> blockSpacing(const QStringList& types, const QList<double>& seconds)
+{
+    // Where each block starts, and the music after each entry.
+    QList<int> starts;
+    for (int entry = 0; entry < types.size(); ++entry) {
+        const bool rolic = types.at(entry) == Rolic;
+        const bool after = entry > 0 && types.at(entry - 1) == Rolic;
+        const bool wrapped = entry == 0 && types.size() > 1 && types.last() == Rolic;
+        if (rolic && !after && !wrapped)
+            starts << entry;
+    }
+    if (starts.isEmpty() && types.contains(Rolic))
+        starts << 0; // nothing but commercials
+    QList<double> minutes;
+    for (int block = 0; block < starts.size(); ++block) {
+        const int from = starts.at(block);
+        const int to =
+            block + 1 < starts.size() ? starts.at(block + 1) : starts.first() + int(types.size());
+        double music = 0;
+        for (int entry = from; entry < to; ++entry) {
+            const int at = entry % int(types.size());
+            if (types.at(at) == Music)
+                music += std::max(0.0, seconds.value(at));
+        }
+        minutes << music / 60.0;
+    }
+    return minutes;
+}
+
+QString blockSpacingText(const QList<double>& minutes)
+{
+    if (minutes.isEmpty())
+        return {};
+    QList<double> sorted = minutes;
+    std::sort(sorted.begin(), sorted.end());
+    const qsizetype middle = sorted.size() / 2;
+    const double median =
+        sorted.size() % 2 ? sorted.at(middle) : (sorted.at(middle - 1) + sorted.at(middle)) / 2;
+    const QLocale russian(QLocale::Russian);
+    const auto text = [&russian](double value) { return russian.toString(value, 'f', 1); };
+    return QStringLiteral("Между блоками роликов: от %1 до %2 мин, медиана %3 мин")
+        .arg(text(sorted.first()), text(sorted.last()), text(median));
+}
 
 bool buildRotationPlan(const QStringList& music, const QStringList& rolics, bool primaryRolic,
                        int step, RotationPlan& plan)

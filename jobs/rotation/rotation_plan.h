@@ -21,6 +21,25 @@ struct RotationPlan {
 bool buildRotationPlan(const QStringList& music, const QStringList& rolics, bool primaryRolic,
                        int step, RotationPlan& plan);
 
+// A commercial block wherever the music since the last block reaches `minutes` minutes of
+// play (`seconds`: one length per music track), starting with a commercial when
+// primaryRolic. When the music plays shorter than commercials × minutes, every commercial
+// occurs once with at least `minutes` of music, cycling in list order, beside it;
+// otherwise every track occurs once and the commercials repeat. A loop that starts with a
+// commercial gets no block after its last track: the first one follows it. Minutes below
+// 1, or lengths that are not one known length per track: false, plan untouched.
+bool buildMinutesPlan(const QStringList& music, const QList<double>& seconds,
+                      const QStringList& rolics, bool primaryRolic, int minutes,
+                      RotationPlan& plan);
+
+// Minutes of music between commercial blocks as the loop plays over and over: one value
+// per block (commercials in a row are one block), from it to the next one, wrapping at
+// the end. `seconds` holds one length per plan entry; only music counts.
+QList<double> blockSpacing(const QStringList& types, const QList<double>& seconds);
+
+// "Между блоками роликов: от 14,2 до 16,9 мин, медиана 15,3 мин"; empty without blocks.
+QString blockSpacingText(const QList<double>& minutes);
+
 // The same rule on the window's lists: ResultList and TypesList are rebuilt; both are left
 // as they were (and false returned) when Step is below 1.
 bool Lister_Mixer(const QStringList& MusicList, const QStringList& RolicList,

@@ -40,6 +40,10 @@ public:
         return false;
     }
     void openFolder(QWidget*, const QString&) override {}
+    std::optional<Campaign> campaignPeriod(QWidget*, const QString&, const Campaign&) override
+    {
+        return std::nullopt;
+    }
     QStringList messages;
 };
 

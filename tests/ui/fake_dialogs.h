@@ -77,6 +77,14 @@ public:
         lastResult = box;
         return openFolderAnswers.isEmpty() ? false : openFolderAnswers.takeFirst();
     }
+    // "Период показа…": each call takes the next answer; none left is a cancel.
+    QList<std::optional<Campaign>> campaignAnswers;
+    std::optional<Campaign> campaignPeriod(QWidget*, const QString& file,
+                                           const Campaign& current) override
+    {
+        calls.append({QStringLiteral("campaignPeriod"), file, campaignField(current)});
+        return campaignAnswers.isEmpty() ? std::nullopt : campaignAnswers.takeFirst();
+    }
     void openFolder(QWidget*, const QString& folder) override
     {
         calls.append({QStringLiteral("openFolder"), folder, QString()});

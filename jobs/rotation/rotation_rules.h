@@ -1,0 +1,66 @@
+#pragma once
+
+#include "jobs/rotation/artist_spacing.h"
+#include "jobs/rotation/campaign.h"
+#include "jobs/rotation/rotation_plan.h"
+
+#include <QDate>
+#include <QList>
+#include <QStringList>
+
+namespace tarvo
+{
+
+// How the "Архив" tab and tarvo-cli rotation weave music and commercials.
+struct RotationRules {
+    bool primaryRolic = true; // start with a commercial
+    int step = 5;             // a commercial every `step` tracks, when minutes is 0
+    int minutes = 0;          // a block every `minutes` of music; 0: by tracks
+    int artistGap = 0;        // other tracks between two of one artist; 0: music as listed
+    QDate date;               // the day the rotation is for; invalid: every commercial plays
+};
+
+struct RotationInputs {
+    QStringList music;
+    QStringList rolics;
+    QList<Campaign> campaigns;  // one per commercial; missing ones always run
+    QList<double> musicSeconds; // one per track, for the minutes rule
+    QStringList musicArtists;   // one per track (empty: unknown), for artist spacing
+};
+
+// A commercial left out of the day's plan, and why.
+struct RestingCommercial {
+    QString path;
+    QString reason; // Campaign::notRunningReason
+};
+
+struct RuledRotation {
+    bool built = false; // false: the step or the lengths did not allow a plan
+    RotationPlan plan;  // its sources index the lists given, music and commercials alike
+    QList<RestingCommercial> resting;
+    QList<ArtistShortfall> shortfalls;
+    bool noCommercialRuns = false; // commercials were given and none runs that day
+};
+
+// The plan for the rules' day: commercials not running then left out, the music spaced by
+// artist, then woven by tracks or by minutes.
+RuledRotation ruleRotation(const RotationInputs& inputs, const RotationRules& rules);
+
+// The commercials of `rolics` that do not run on `date` (campaigns parallel to them).
+QList<RestingCommercial> restingCommercials(const QStringList& rolics,
+                                            const QList<Campaign>& campaigns, const QDate& date);
+
+// "Ролик «ad.mp3» не в эфире 2026-12-16: кампания закончилась 2026-12-01".
+QString restingText(const RestingCommercial& resting, const QDate& date);
+
+// "Ни один ролик не выходит в эфир 2026-12-16: собирать нечего".
+QString noCommercialRunsText(const QDate& date);
+
+// "ad.mp3: кампания закончилась 2026-12-01; ad2.mp3: …": what the refusal is about.
+QString restingReasons(const QList<RestingCommercial>& resting);
+
+// What the preview and the build say of the rules' outcome: the commercials left out,
+// then the artists whose spacing could not be met.
+QStringList ruledNotices(const RuledRotation& ruled, const QDate& date);
+
+} // namespace tarvo

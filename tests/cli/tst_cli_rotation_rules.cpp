@@ -1,0 +1,247 @@
+// tarvo-cli rotation's rules: campaigns by date and weekday, artist spacing from tags and
+// names, commercials every N minutes of music.
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvo;
+
+class TestCliRotationRules : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_root;
+    QString m_src;
+    QString m_out;
+    QString m_home;
+
+    QString cli() const
+    {
+        const QString given = qEnvironmentVariable("TARVO_CLI");
+        return given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../tarvo-cli" : given;
+    }
+
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_home);
+        environment.remove("XDG_CACHE_HOME");
+        environment.insert("TEMP", m_root.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_src);
+        QStringList expanded;
+        for (QString argument : arguments)
+            expanded << argument.replace("@out", m_out);
+        process.start(cli(), expanded);
+        Result result;
+        if (!process.waitForFinished(120000))
+            return result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // "R1 M1 ..." from --plan's lines, by the files' base names.
+    static QString orderOf(const QString& listing)
+    {
+        QStringList names;
+        for (const QString& line : listing.split('\n', Qt::SkipEmptyParts))
+            names << QFileInfo(line.section(' ', 2)).completeBaseName();
+        return names.join(' ');
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        QVERIFY2(QFile::exists(cli()), qPrintable(cli()));
+        QDir root(m_root.path());
+        for (const char* name : {"src", "out", "home"})
+            QVERIFY(root.mkdir(name));
+        m_src = root.filePath("src");
+        m_out = root.filePath("out");
+        m_home = root.filePath("home");
+    }
+
+    void cleanup()
+    {
+        for (const QString& name : test::entries(m_out))
+            QFile::remove(QDir(m_out).filePath(name));
+    }
+
+    // R1 runs through December 2026, R2 on weekends only; music M1..M4, every 2 tracks.
+    void campaignsByDate_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a Wednesday in December: R2 rests")
+            << "2026-12-16" << 0 << "R1 M1 M2 R1 M3 M4"
+            << "Ролик «R2» не в эфире 2026-12-16: не по этим дням недели: только сб, вс\n";
+        QTest::newRow("a Saturday in December: both") << "2026-12-19" << 0 << "R1 M1 M2 R2 M3 M4"
+                                                      << "";
+        QTest::newRow("the campaign's last day, a Thursday")
+            << "2026-12-31" << 0 << "R1 M1 M2 R1 M3 M4"
+            << "Ролик «R2» не в эфире 2026-12-31: не по этим дням недели: только сб, вс\n";
+        QTest::newRow("a Saturday after it: R1 has ended")
+            << "2027-01-02" << 0 << "R2 M1 M2 R2 M3 M4"
+            << "Ролик «R1» не в эфире 2027-01-02: кампания закончилась 2026-12-31\n";
+        QTest::newRow("before it, a Sunday") << "2026-11-29" << 0 << "R2 M1 M2 R2 M3 M4"
+                                             << "Ролик «R1» не в эфире 2026-11-29: кампания "
+                                                "начнётся 2026-12-01\n";
+        QTest::newRow("a Monday after it: none runs, nothing is built")
+            << "2027-01-04" << 2 << ""
+            << "tarvo-cli: Ни один ролик не выходит в эфир 2027-01-04: собирать нечего (R1: "
+               "кампания закончилась 2026-12-31; R2: не по этим дням недели: только сб, вс)\n";
+    }
+    void campaignsByDate()
+    {
+        QFETCH(QString, date);
+        QFETCH(int, exitCode);
+        QFETCH(QString, order);
+        QFETCH(QString, said);
+        const Result result =
+            run({"rotation", "--plan",     "--every", "2",  "--date",  date,
+                 "--music",  "M1",         "--ad",    "R1", "--from",  "2026-12-01",
+                 "--until",  "2026-12-31", "--music", "M2", "--ad",    "R2",
+                 "--days",   "6-7",        "--music", "M3", "--music", "M4"});
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(orderOf(result.out), order);
+        QCOMPARE(result.err, said);
+    }
+
+    void campaignUsageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("--from before any --ad")
+            << QStringList{"--from", "2026-12-01", "--ad", "R1"}
+            << "параметр --from относится к последнему --ad: укажите его после --ad ФАЙЛ";
+        QTest::newRow("no such day") << QStringList{"--ad", "R1", "--until", "2026-02-30"}
+                                     << "неверная дата: 2026-02-30 (нужно ГГГГ-ММ-ДД)";
+        QTest::newRow("weekday 8")
+            << QStringList{"--ad", "R1", "--days", "1-8"} << "неверные дни недели: 1-8";
+        QTest::newRow("ends before it starts")
+            << QStringList{"--ad", "R1", "--until", "2026-12-01", "--from", "2026-12-02"}
+            << "начало кампании 2026-12-02 позже её конца 2026-12-01";
+        QTest::newRow("a build date that is no date")
+            << QStringList{"--ad", "R1", "--date", "16.12.2026"} << "неверная дата: 16.12.2026";
+        QTest::newRow("both rules") << QStringList{"--every", "3", "--every-minutes", "15"}
+                                    << "параметры --every и --every-minutes не сочетаются";
+        QTest::newRow("negative gap")
+            << QStringList{"--artist-gap", "-1"} << "неверный интервал исполнителя: -1";
+    }
+    void campaignUsageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        const Result result = run(QStringList{"rotation", "--plan", "--music", "M1"} + arguments);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.startsWith("tarvo-cli: " + said), qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+    }
+
+    // Artists from tags (A) and from names ("Б - ..."); unknown ones are not spaced.
+    void artistSpacing_data()
+    {
+        QTest::addColumn<QString>("gap");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("off: as listed") << "0"
+                                        << "a1 a2 a3 Б - 1 Б - 2 x"
+                                        << "";
+        QTest::newRow("one other track between") << "1"
+                                                 << "a1 Б - 1 a2 Б - 2 a3 x"
+                                                 << "";
+        QTest::newRow("two others: A cannot have them")
+            << "2"
+            << "a1 Б - 1 a2 x a3 Б - 2"
+            << "Исполнитель «Ансамбль»: 3 из 6 треков, интервал не меньше 2 недостижим, "
+               "получилось 1\n";
+    }
+    void artistSpacing()
+    {
+        QFETCH(QString, gap);
+        QFETCH(QString, order);
+        QFETCH(QString, said);
+        const QDir src(m_src);
+        for (const char* name : {"a1", "a2", "a3"})
+            if (!QFile::exists(src.filePath(QString(name) + ".mp3")))
+                QVERIFY(!test::makeTone(src.filePath(QString(name) + ".mp3"), 1, 8000, 1,
+                                        {"-metadata", "artist=Ансамбль"})
+                             .isEmpty());
+        for (const char* name : {"Б - 1", "Б - 2", "x"})
+            if (!QFile::exists(src.filePath(QString(name) + ".mp3")))
+                QVERIFY(
+                    !test::makeTone(src.filePath(QString(name) + ".mp3"), 1, 8000, 1).isEmpty());
+        const Result result = run({"rotation", "--plan", "--artist-gap", gap, "--music", "a1.mp3",
+                                   "--music", "a2.mp3", "--music", "a3.mp3", "--music", "Б - 1.mp3",
+                                   "--music", "Б - 2.mp3", "--music", "x.mp3"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(orderOf(result.out), order);
+        QCOMPARE(result.err, said);
+    }
+
+    // 40, 70, 50 and 80 seconds, a block once a minute of music is reached.
+    void everyMinutes()
+    {
+        const QDir src(m_src);
+        const QList<int> lengths{40, 70, 50, 80};
+        for (int k = 0; k < lengths.size(); ++k)
+            QVERIFY(!test::makeTone(src.filePath(QString("T%1.mp3").arg(k + 1)), lengths.at(k),
+                                    8000, 1, {"-b:a", "8k"})
+                         .isEmpty());
+        QStringList arguments{"rotation", "--plan", "--every-minutes", "1", "--start", "music"};
+        for (int k = 1; k <= lengths.size(); ++k)
+            arguments << "--music" << QString("T%1.mp3").arg(k);
+        arguments << "--ad"
+                  << "R1"
+                  << "--ad"
+                  << "R2";
+        const Result result = run(arguments);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(orderOf(result.out), QString("T1 T2 R1 T3 T4 R2"));
+
+        // A track whose length cannot be known: refused, nothing guessed.
+        arguments << "--music"
+                  << "missing.mp3";
+        const Result refused = run(arguments);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("Не удалось узнать длительность трека"),
+                 qPrintable(refused.err));
+    }
+
+    // A build names the commercial its date leaves out, and builds without it.
+    void buildNamesTheRestingCommercial()
+    {
+        const QDir src(m_src);
+        QVERIFY(!test::makeTone(src.filePath("song.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeTone(src.filePath("on.wav"), 1, 44100, 1).isEmpty());
+        QVERIFY(!test::makeTone(src.filePath("off.wav"), 1, 44100, 1).isEmpty());
+        const Result result = run({"rotation", "--loose", "--every", "1", "--out-dir", "@out",
+                                   "--date", "2026-12-16", "--music", "song.wav", "--ad", "on.wav",
+                                   "--ad", "off.wav", "--until", "2026-12-15"});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.contains(
+                     "Ролик «off.wav» не в эфире 2026-12-16: кампания закончилась 2026-12-15"),
+                 qPrintable(result.err));
+        const QStringList made = test::entries(m_out).filter(".mp3");
+        QCOMPARE(made, (QStringList{"00000_on.wav.mp3", "00001_song.wav.mp3"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliRotationRules)
+#include "tst_cli_rotation_rules.moc"

@@ -1,0 +1,385 @@
+#include "jobs/rotation/artist_spacing.h"
+#include "jobs/rotation/rotation_plan.h"
+#include "jobs/rotation/rotation_rules.h"
+
+#include "support/rotation_names.h"
+
+#include <QTest>
+#include <algorithm>
+
+using namespace tarvo;
+
+namespace
+{
+
+using test::named;
+
+QString orderOf(const RotationPlan& plan)
+{
+    QStringList names;
+    for (const QString& path : plan.paths)
+        names << test::shortName(path);
+    return names.join(QLatin1Char(' '));
+}
+
+QList<double> secondsOf(const QString& text)
+{
+    QList<double> seconds;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        seconds << word.toDouble();
+    return seconds;
+}
+
+// Each music track's plays in the plan, by its position in the list.
+QList<int> playsOf(const RotationPlan& plan, int music)
+{
+    QList<int> plays(music, 0);
+    for (int entry = 0; entry < plan.types.size(); ++entry)
+        if (plan.types.at(entry) == QLatin1String("M"))
+            ++plays[plan.sources.at(entry)];
+    return plays;
+}
+
+} // namespace
+
+class TestRotationRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void minutesOrder_data();
+    void minutesOrder();
+    void minutesSpacingOnMixedLengths_data();
+    void minutesSpacingOnMixedLengths();
+    void minutesRefusesUnknownLengths();
+    void spacingAroundTheLoop();
+    void artistSpacingMet_data();
+    void artistSpacingMet();
+    void artistSpacingUnmeetable_data();
+    void artistSpacingUnmeetable();
+    void trackArtistFromTagsOrName_data();
+    void trackArtistFromTagsOrName();
+    void campaignsLeaveCommercialsOut_data();
+    void campaignsLeaveCommercialsOut();
+    void describedRuleUnchanged_data();
+    void describedRuleUnchanged();
+};
+
+// Lengths in seconds; N minutes; a block once the music since the last one reaches N.
+void TestRotationRules::minutesOrder_data()
+{
+    QTest::addColumn<QString>("lengths");
+    QTest::addColumn<int>("rolics");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("primaryRolic");
+    QTest::addColumn<QString>("order");
+
+    // 2, 5, 3 | 7, 4 | 6, 2.5 minutes
+    const QString mixed = "120 300 180 420 240 360 150";
+    QTest::newRow("music-led, start R")
+        << mixed << 2 << 10 << true << "R1 M1 M2 M3 R2 M4 M5 R1 M6 M7";
+    QTest::newRow("music-led, start M")
+        << mixed << 2 << 10 << false << "M1 M2 M3 R1 M4 M5 R2 M6 M7";
+    QTest::newRow("exactly N closes a block, start M: one after the last track too")
+        << "300 300" << 1 << 5 << false << "M1 R1 M2 R1";
+    QTest::newRow("start R: no block after the last track, the first one follows it")
+        << "300 300" << 1 << 5 << true << "R1 M1 R1 M2";
+    QTest::newRow("music shorter than the commercials need, start R")
+        << "60 60" << 2 << 3 << true << "R1 M1 M2 M1 R2 M2 M1 M2";
+    QTest::newRow("music shorter than the commercials need, start M")
+        << "60 60" << 2 << 3 << false << "M1 M2 M1 R1 M2 M1 M2 R2";
+    QTest::newRow("only music") << "60 600" << 0 << 1 << true << "M1 M2";
+    QTest::newRow("only commercials") << "" << 2 << 5 << true << "R1 R2";
+    QTest::newRow("silent music never reaches a block") << "0 0" << 2 << 1 << false << "R1 R2";
+}
+
+void TestRotationRules::minutesOrder()
+{
+    QFETCH(QString, lengths);
+    QFETCH(int, rolics);
+    QFETCH(int, minutes);
+    QFETCH(bool, primaryRolic);
+    QFETCH(QString, order);
+    const QList<double> seconds = secondsOf(lengths);
+    RotationPlan plan;
+    QVERIFY(buildMinutesPlan(named("M", int(seconds.size())), seconds, named("R", rolics),
+                             primaryRolic, minutes, plan));
+    QCOMPARE(orderOf(plan), order);
+    QCOMPARE(plan.types.size(), plan.paths.size());
+    QCOMPARE(plan.sources.size(), plan.paths.size());
+}
+
+// Tracks of 2 to 7 minutes: between two blocks the music reaches N minutes and passes it
+// by less than the track that reached it; every track plays once.
+void TestRotationRules::minutesSpacingOnMixedLengths_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<bool>("primaryRolic");
+    QTest::newRow("15 min, start R") << 15 << true;
+    QTest::newRow("15 min, start M") << 15 << false;
+    QTest::newRow("7 min: about every track") << 7 << true;
+    QTest::newRow("40 min") << 40 << false;
+}
+
+void TestRotationRules::minutesSpacingOnMixedLengths()
+{
+    QFETCH(int, minutes);
+    QFETCH(bool, primaryRolic);
+    QList<double> seconds;
+    for (int track = 0; track < 40; ++track)
+        seconds << 120 + (track * 97) % 301; // 2:00 to 7:00, in no order
+    const QStringList music = named("M", 40);
+    RotationPlan plan;
+    QVERIFY(buildMinutesPlan(music, seconds, named("R", 3), primaryRolic, minutes, plan));
+    QCOMPARE(playsOf(plan, 40), QList<int>(40, 1));
+    const double limit = 60.0 * minutes;
+    double since = 0;
+    double lastTrack = 0;
+    int blocks = 0;
+    for (int entry = 0; entry < plan.types.size(); ++entry) {
+        if (plan.types.at(entry) == QLatin1String("M")) {
+            lastTrack = seconds.at(plan.sources.at(entry));
+            since += lastTrack;
+            continue;
+        }
+        if (entry > 0) {
+            QVERIFY2(since >= limit,
+                     qPrintable(QString("block %1 after %2 s").arg(entry).arg(since)));
+            QVERIFY(since - lastTrack < limit);
+        }
+        since = 0;
+        ++blocks;
+    }
+    QVERIFY(since < limit || !primaryRolic); // the rest before the loop starts again
+    QVERIFY(blocks >= 2);
+}
+
+void TestRotationRules::minutesRefusesUnknownLengths()
+{
+    RotationPlan plan;
+    plan.paths = QStringList{"kept"};
+    QVERIFY(!buildMinutesPlan(named("M", 2), {180, -1}, named("R", 1), true, 5, plan));
+    QVERIFY(!buildMinutesPlan(named("M", 2), {180}, named("R", 1), true, 5, plan));
+    QVERIFY(!buildMinutesPlan(named("M", 2), {180, 180}, named("R", 1), true, 0, plan));
+    QCOMPARE(plan.paths, QStringList{"kept"});
+}
+
+// The loop plays over and over: the music after the last block runs on into the first.
+void TestRotationRules::spacingAroundTheLoop()
+{
+    const QStringList types{"R", "M", "M", "R", "R", "M", "M", "M"};
+    const QList<double> seconds{30, 60, 120, 30, 30, 300, 60, 180};
+    QCOMPARE(blockSpacing(types, seconds), (QList<double>{3.0, 9.0}));
+    QCOMPARE(blockSpacing({"M", "R", "M"}, {60, 10, 120}), QList<double>{3.0});
+    QCOMPARE(blockSpacing({"M", "M"}, {60, 60}), QList<double>());
+    QCOMPARE(blockSpacingText({15.0, 14.24, 16.9}),
+             QString("Между блоками роликов: от 14,2 до 16,9 мин, медиана 15,0 мин"));
+    QCOMPARE(blockSpacingText({}), QString());
+}
+
+// Artists one letter each, "-" unknown; the order as list positions.
+void TestRotationRules::artistSpacingMet_data()
+{
+    QTest::addColumn<QString>("artists");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("already spaced: kept") << "A B A B" << 1 << "0 1 2 3";
+    QTest::newRow("pairs pulled apart") << "A A B B" << 1 << "0 2 1 3";
+    QTest::newRow("one artist tight: evenly spread") << "A A A - - - -" << 2 << "0 3 4 1 5 6 2";
+    QTest::newRow("letter case is one artist") << "A a - -" << 1 << "0 2 1 3";
+    QTest::newRow("unknown artists are not spaced") << "- - - -" << 3 << "0 1 2 3";
+    QTest::newRow("gap 0: as listed") << "A A B B" << 0 << "0 1 2 3";
+    QTest::newRow("two artists sharing the room") << "A A A B B B" << 1 << "0 3 1 4 2 5";
+}
+
+void TestRotationRules::artistSpacingMet()
+{
+    QFETCH(QString, artists);
+    QFETCH(int, gap);
+    QFETCH(QString, order);
+    QStringList names = artists.split(' ');
+    for (QString& name : names)
+        if (name == "-")
+            name.clear();
+    const ArtistSpacing spacing = spaceArtists(names, gap);
+    QStringList positions;
+    for (const int track : spacing.order)
+        positions << QString::number(track);
+    QCOMPARE(positions.join(' '), order);
+    QVERIFY(spacing.shortfalls.isEmpty());
+    QCOMPARE(spaceArtists(names, gap).order, spacing.order); // the same inputs, the same order
+}
+
+// Said with the best gap reached; every track still plays exactly once.
+void TestRotationRules::artistSpacingUnmeetable_data()
+{
+    QTest::addColumn<QStringList>("artists");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QStringList>("said");
+    QStringList six(6, "Кино");
+    QTest::newRow("6 of 14 by one artist")
+        << (six + QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}) << 3
+        << QStringList{"Исполнитель «Кино»: 6 из 14 треков, интервал не меньше 3 недостижим, "
+                       "получилось 1"};
+    QTest::newRow("only one artist") << QStringList(4, "A") << 1
+                                     << QStringList{"Исполнитель «A»: 4 из 4 треков, интервал "
+                                                    "не меньше 1 недостижим, получилось 0"};
+    QTest::newRow("two artists, one of them short")
+        << QStringList{"A", "A", "A", "B", "B", "C"} << 2
+        << QStringList{"Исполнитель «A»: 3 из 6 треков, интервал не меньше 2 недостижим, "
+                       "получилось 1"};
+}
+
+void TestRotationRules::artistSpacingUnmeetable()
+{
+    QFETCH(QStringList, artists);
+    QFETCH(int, gap);
+    QFETCH(QStringList, said);
+    const ArtistSpacing spacing = spaceArtists(artists, gap);
+    QList<int> sorted = spacing.order;
+    std::sort(sorted.begin(), sorted.end());
+    QList<int> every;
+    for (int track = 0; track < artists.size(); ++track)
+        every << track;
+    QCOMPARE(sorted, every);
+    QStringList texts;
+    for (const ArtistShortfall& shortfall : spacing.shortfalls)
+        texts << shortfallText(shortfall);
+    QCOMPARE(texts, said);
+}
+
+void TestRotationRules::trackArtistFromTagsOrName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("performer");
+    QTest::addColumn<QString>("artist");
+    QTest::newRow("tags first") << "/m/Кино - Группа крови.mp3"
+                                << "  Виктор  Цой "
+                                << "Виктор Цой";
+    QTest::newRow("file name") << "/m/Кино - Группа крови.mp3"
+                               << ""
+                               << "Кино";
+    QTest::newRow("no dash") << "/m/Группа крови.mp3"
+                             << ""
+                             << "";
+    QTest::newRow("dash without spaces") << "/m/Кино-Группа.mp3"
+                                         << ""
+                                         << "";
+    QTest::newRow("name starting with the dash") << "/m/ - Группа.mp3"
+                                                 << ""
+                                                 << "";
+}
+
+void TestRotationRules::trackArtistFromTagsOrName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, performer);
+    QFETCH(QString, artist);
+    QCOMPARE(trackArtist(path, performer), artist);
+}
+
+// Commercials whose campaign does not run on the day are left out; sources still point
+// at the lists given.
+void TestRotationRules::campaignsLeaveCommercialsOut_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("said");
+    // R1 always, R2 from 2026-12-10 until 2026-12-20, R3 on weekdays only.
+    QTest::newRow("all run (Wednesday)") << "2026-12-16"
+                                         << "R1 M1 M2 R2 M3 M4 R3 M5 M6" << QStringList();
+    QTest::newRow("before R2's campaign, a Saturday")
+        << "2026-12-05"
+        << "R1 M1 M2 R1 M3 M4 R1 M5 M6"
+        << QStringList{"Ролик «R2.mp3» не в эфире 2026-12-05: кампания начнётся 2026-12-10",
+                       "Ролик «R3.mp3» не в эфире 2026-12-05: не по этим дням недели: только "
+                       "пн–пт"};
+    QTest::newRow("after R2's campaign, a Monday")
+        << "2026-12-21"
+        << "R1 M1 M2 R3 M3 M4 R1 M5 M6"
+        << QStringList{"Ролик «R2.mp3» не в эфире 2026-12-21: кампания закончилась 2026-12-20"};
+    QTest::newRow("the last day still runs") << "2026-12-20"
+                                             << "R1 M1 M2 R2 M3 M4 R1 M5 M6"
+                                             << QStringList{"Ролик «R3.mp3» не в эфире 2026-12-20: "
+                                                            "не по этим дням недели: только пн–пт"};
+}
+
+void TestRotationRules::campaignsLeaveCommercialsOut()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, order);
+    QFETCH(QStringList, said);
+    RotationInputs inputs;
+    inputs.music = named("M", 6);
+    inputs.rolics = named("R", 3);
+    Campaign r2;
+    QVERIFY(parseCampaign("2026-12-10", "2026-12-20", "", r2));
+    Campaign r3;
+    QVERIFY(parseCampaign("", "", "1-5", r3));
+    inputs.campaigns = {Campaign{}, r2, r3};
+    RotationRules rules;
+    rules.step = 2;
+    rules.date = QDate::fromString(date, Qt::ISODate);
+    const RuledRotation ruled = ruleRotation(inputs, rules);
+    QVERIFY(ruled.built);
+    QCOMPARE(orderOf(ruled.plan), order);
+    QCOMPARE(ruledNotices(ruled, rules.date), said);
+    QVERIFY(!ruled.noCommercialRuns);
+    for (int entry = 0; entry < ruled.plan.paths.size(); ++entry) {
+        const QStringList& list = ruled.plan.types.at(entry) == "R" ? inputs.rolics : inputs.music;
+        QCOMPARE(list.at(ruled.plan.sources.at(entry)), ruled.plan.paths.at(entry));
+    }
+
+    Campaign over;
+    QVERIFY(parseCampaign("", "2026-01-01", "", over));
+    inputs.campaigns = {over, over, over};
+    const RuledRotation none = ruleRotation(inputs, rules);
+    QVERIFY(none.noCommercialRuns);
+    QCOMPARE(noCommercialRunsText(rules.date),
+             "Ни один ролик не выходит в эфир " + date + ": собирать нечего");
+    QVERIFY(restingReasons(none.resting)
+                .startsWith("R1.mp3: кампания закончилась 2026-01-01; R2.mp3: "));
+}
+
+// No minutes, no gap, no campaigns: the plan of the described rule, row for row.
+void TestRotationRules::describedRuleUnchanged_data()
+{
+    QTest::addColumn<int>("music");
+    QTest::addColumn<int>("rolics");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("primaryRolic");
+    for (const bool primary : {true, false}) {
+        const char* start = primary ? "R" : "M";
+        QTest::addRow("music-led, start %s", start) << 7 << 2 << 3 << primary;
+        QTest::addRow("rolic-led, start %s", start) << 4 << 3 << 2 << primary;
+        QTest::addRow("one commercial, N > m, start %s", start) << 2 << 1 << 5 << primary;
+        QTest::addRow("r*N == m, start %s", start) << 4 << 2 << 2 << primary;
+    }
+}
+
+void TestRotationRules::describedRuleUnchanged()
+{
+    QFETCH(int, music);
+    QFETCH(int, rolics);
+    QFETCH(int, step);
+    QFETCH(bool, primaryRolic);
+    RotationPlan described;
+    QVERIFY(
+        buildRotationPlan(named("M", music), named("R", rolics), primaryRolic, step, described));
+    RotationInputs inputs;
+    inputs.music = named("M", music);
+    inputs.rolics = named("R", rolics);
+    inputs.campaigns = QList<Campaign>(rolics);              // always
+    inputs.musicArtists = QStringList(music, "Одна группа"); // no gap asked: not spaced
+    RotationRules rules;
+    rules.primaryRolic = primaryRolic;
+    rules.step = step;
+    rules.date = QDate(2026, 12, 16);
+    const RuledRotation ruled = ruleRotation(inputs, rules);
+    QCOMPARE(ruled.plan.paths, described.paths);
+    QCOMPARE(ruled.plan.types, described.types);
+    QCOMPARE(ruled.plan.sources, described.sources);
+    QVERIFY(ruledNotices(ruled, rules.date).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRotationRules)
+#include "tst_rotation_rules.moc"

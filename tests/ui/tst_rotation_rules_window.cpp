@@ -1,0 +1,133 @@
+// "Архив"'s rules in the window: the minutes rule beside the step box, artist spacing, and
+// "Период показа…" with the commercials the day leaves out.
+#include "services/media_lengths.h"
+#include "support/job_fixtures.h"
+#include "support/media_fixtures.h"
+#include "tests/ui/window_fixture.h"
+
+#include <QAction>
+#include <QSpinBox>
+
+using namespace tarvo;
+
+class TestRotationRulesWindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_media;
+
+private slots:
+    void minutesRuleFollowsTheLengths();
+    void artistSpacingFromNames();
+    void campaignLeavesACommercialOut();
+};
+
+void TestRotationRulesWindow::minutesRuleFollowsTheLengths()
+{
+    const QDir media(m_media.path());
+    QStringList music;
+    for (const auto& [name, seconds] : {std::pair{"T1.mp3", 25}, {"T2.mp3", 40}, {"T3.mp3", 30}})
+        music << test::makeTone(media.filePath(name), seconds, 8000, 1, {"-b:a", "8k"});
+    const QString spot = test::makeTone(media.filePath("R.wav"), 1, 8000, 1);
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    QCOMPARE(f.window.StepEdit->text(), QString("5"));
+    f.window.RotationRuleBox->setCurrentIndex(1); // each rule keeps its own number
+    QCOMPARE(f.window.StepEdit->text(), QString("15"));
+    f.window.StepEdit->setText("1");
+    f.dialogs.fileAnswers.append(music);
+    f.window.BtnLoad12->click();
+    f.dialogs.fileAnswers.append({spot});
+    f.window.BtnLoad14->click();
+    QVERIFY2(f.window.RotationSummary->text().startsWith("Длительность треков ещё измеряется"),
+             qPrintable(f.window.RotationSummary->text()));
+    QCOMPARE(f.rows(), QString());
+    f.window.BtnConvert4->click(); // nothing to build until the lengths are known
+    QVERIFY(f.dialogs.messages.last().startsWith("Длительность треков ещё измеряется"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
+    // 25 + 40 s reach the minute; the 30 s after the last block run on into the first.
+    QCOMPARE(f.rows(), QString("R.wav T1.mp3 T2.mp3 R.wav T3.mp3"));
+    QVERIFY2(f.window.RotationSummary->text().endsWith(
+                 "\nМежду блоками роликов: от 0,5 до 1,1 мин, медиана 0,8 мин"),
+             qPrintable(f.window.RotationSummary->text()));
+
+    f.window.Config_Save();
+    const QByteArray saved = test::readAll(f.session.ConfigFile());
+    QVERIFY2(saved.contains("[mixer]\ninterval=5\n") && saved.contains("rule=minutes\nminutes=1\n"),
+             saved.constData());
+    f.window.RotationRuleBox->setCurrentIndex(0);
+    QCOMPARE(f.window.StepEdit->text(), QString("5"));
+    QCOMPARE(f.rows(), QString("R.wav")); // by tracks: 1 commercial × 5 > 3 tracks
+}
+
+void TestRotationRulesWindow::artistSpacingFromNames()
+{
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    f.window.ArtistGapSpin->setValue(1);
+    f.dialogs.fileAnswers.append(paths("/m", {"A - 1.mp3", "A - 2.mp3", "B - 1.mp3", "A - 3.mp3"}));
+    f.window.BtnLoad12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
+    // Three of four tracks: no order keeps them apart, so none is forced on the list.
+    QCOMPARE(f.rows(), QString("A - 1.mp3 A - 2.mp3 B - 1.mp3 A - 3.mp3"));
+    QVERIFY2(f.window.RotationSummary->text().endsWith(
+                 "\nИсполнитель «A»: 3 из 4 треков, интервал не меньше 1 недостижим, получилось 0"),
+             qPrintable(f.window.RotationSummary->text()));
+}
+
+void TestRotationRulesWindow::campaignLeavesACommercialOut()
+{
+    const QDate today = QDate::currentDate();
+    Campaign ended;
+    ended.until = today.addDays(-1);
+    {
+        WindowFixture f;
+        f.window.PageControl1->setCurrentIndex(1);
+        f.window.StepEdit->setText("1");
+        f.dialogs.fileAnswers.append(paths("/m", {"M1.mp3", "M2.mp3"}));
+        f.window.BtnLoad12->click();
+        f.dialogs.fileAnswers.append(paths("/r", {"R1.mp3", "R2.mp3"}));
+        f.window.BtnLoad14->click();
+        QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 R2.mp3 M2.mp3"));
+        f.select(1);
+        QVERIFY(!f.window.CampaignAction->isVisible()); // music has no campaign
+        f.select(0);
+        QVERIFY(f.window.CampaignAction->isVisible());
+        f.dialogs.campaignAnswers.append(ended);
+        f.window.CampaignAction->trigger();
+        QCOMPARE(f.dialogs.calls.last().kind, QString("campaignPeriod"));
+        QCOMPARE(f.dialogs.calls.last().title, QString("R1.mp3"));
+        QCOMPARE(f.rows(), QString("R2.mp3 M1.mp3 R2.mp3 M2.mp3"));
+        QVERIFY(f.window.RotationResting->isVisibleTo(&f.window));
+        QCOMPARE(f.window.RotationResting->count(), 1);
+        QCOMPARE(f.window.RotationResting->item(0)->text(),
+                 QString("Ролик «R1.mp3» не в эфире %1: кампания закончилась %2")
+                     .arg(today.toString(Qt::ISODate), ended.until.toString(Qt::ISODate)));
+        QVERIFY(test::readAll(f.session.ConfigFile())
+                    .contains("[campaigns]\n/r/R1.mp3=|" +
+                              ended.until.toString(Qt::ISODate).toUtf8() + "|\n"));
+
+        // Both out: nothing is built, and the user is told before any tool runs.
+        f.select(0);
+        f.dialogs.campaignAnswers.append(ended);
+        f.window.CampaignAction->trigger();
+        QCOMPARE(f.rows(), QString("M1.mp3 M2.mp3"));
+        f.window.LabeledExportZIP->setText(m_media.path());
+        f.window.BtnConvert4->click();
+        QCOMPARE(f.dialogs.messages.last(),
+                 QString("Ни один ролик не выходит в эфир %1: собирать нечего")
+                     .arg(today.toString(Qt::ISODate)));
+        QVERIFY(!f.window.isJobRunning());
+
+        // Back on the air from its greyed row.
+        f.window.RotationResting->setCurrentRow(0);
+        f.dialogs.campaignAnswers.append(Campaign{});
+        f.window.RestingCampaignAction->trigger();
+        QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 R1.mp3 M2.mp3"));
+        QCOMPARE(f.window.RotationResting->count(), 1);
+        f.window.Config_Save();
+    }
+}
+
+QTEST_MAIN(TestRotationRulesWindow)
+#include "tst_rotation_rules_window.moc"

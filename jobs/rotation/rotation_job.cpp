@@ -284,13 +284,14 @@ JobDefinition rotationJob()
         prepared.refusal = checkRotationInputs(options);
         prepared.subject = prepared.refusal == RotationEmptyPlan ? QStringLiteral("--music, --ad")
                                                                  : options.outputDir;
-        const QDate day = request.stamp.date();
-        offerMovingPrevious(options, day, prepared);
+        // The previous rotation's folder is named after the day it is moved aside.
+        const QDate today = request.stamp.date();
+        offerMovingPrevious(options, today, prepared);
         if (!options.loose)
             prepared.tools = {Tool::Zip};
-        prepared.pipeline = [options, day](JobContext& context) {
+        prepared.pipeline = [options, today](JobContext& context) {
             return options.loose && options.movePrevious
-                       ? buildAfterMovingPrevious(options, day, context)
+                       ? buildAfterMovingPrevious(options, today, context)
                        : buildRotation(options, context);
         };
         return prepared;

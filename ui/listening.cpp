@@ -59,6 +59,13 @@ Listening::Listening(TForm1& window) : QObject(&window), m_window(window)
     connect(&m_joint, &QFutureWatcher<JobReport>::finished, this, &Listening::jointRendered);
     // Whatever played belonged to the list that a tab switch empties.
     connect(window.PageControl1, &QTabWidget::currentChanged, this, &Listening::stop);
+    // Like the other tool buttons, available only when there is a row to listen to (or,
+    // playing, something to stop).
+    connect(window.FileList, &QListWidget::itemSelectionChanged, this, &Listening::showState);
+    QAbstractItemModel* model = window.FileList->model();
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &Listening::showState);
+    connect(model, &QAbstractItemModel::modelReset, this, &Listening::showState);
+    showState();
 }
 
 Listening::~Listening()
@@ -145,12 +152,16 @@ void Listening::stop()
 
 void Listening::showState()
 {
+    const bool hasRow = m_window.selectedRow() >= 0;
     for (QToolButton* button : std::as_const(m_playButtons)) {
         if (!button)
             continue;
         button->setIcon(playIcon(m_playing));
         button->setToolTip(m_playing ? StopTip : PlayTip);
+        button->setEnabled(m_playing || hasRow);
     }
+    if (m_jointButton)
+        m_jointButton->setEnabled(hasRow);
 }
 
 void Listening::playJoint()

@@ -400,7 +400,7 @@ private slots:
         QVERIFY(!test::makeText(m_out + "/efir.airplay.csv").isEmpty());
         QVERIFY(!test::makeText(m_out + "/notes.txt").isEmpty());
         const QStringList previous{"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
-                                   "efir.m3u8"};
+                                   "efir.airplay.html", "efir.m3u8"};
         QCOMPARE(test::entries(m_out), previous + QStringList{"notes.txt"});
 
         result = run(build);
@@ -409,12 +409,13 @@ private slots:
 
         result = run(build + QStringList{"--move-previous"});
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QVERIFY2(result.err.contains("Прошлая ротация (файлов: 4) перенесена в папку " + m_out +
+        QVERIFY2(result.err.contains("Прошлая ротация (файлов: 5) перенесена в папку " + m_out +
                                      "/" + aside),
                  qPrintable(result.err));
         QCOMPARE(test::entries(m_out + "/" + aside), previous);
-        QCOMPARE(test::entries(m_out), QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3",
-                                                    "efir.m3u8", "notes.txt", aside}));
+        QCOMPARE(test::entries(m_out),
+                 QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
+                              "efir.airplay.html", "efir.m3u8", "notes.txt", aside}));
 
         // A numbered file of the user's in the way: nothing moves.
         QVERIFY(QFile::rename(m_out + "/00001_a.wav.mp3", m_out + "/00001_mine.mp3"));

@@ -54,7 +54,8 @@ class TestJoinMp4 : public QObject
     {
         QFile script(m_bin + "/x-terminal-emulator");
         QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        script.write("#!/bin/sh\necho \"$1 $2\" >> '" + terminalLog().toUtf8() + "'\n" + body);
+        // -T title -e tool...: the title is checked where the window runs it.
+        script.write("#!/bin/sh\necho \"$3 $4\" >> '" + terminalLog().toUtf8() + "'\n" + body);
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(terminalLog());
@@ -243,7 +244,7 @@ private slots:
         // Its status is a failure although the clips are made.
         QTest::newRow("runs the tool, one window at a time")
             << QStringList{"video.mp4", "other.mkv"}
-            << QByteArray("mkdir \"$0.lock\" || echo overlap >> \"$0.lock.log\"\nshift\n\"$@\"\n"
+            << QByteArray("mkdir \"$0.lock\" || echo overlap >> \"$0.lock.log\"\nshift 3\n\"$@\"\n"
                           "rmdir \"$0.lock\"\nexit 1\n")
             << true << "";
         QTest::newRow("never runs the tool")
@@ -255,7 +256,7 @@ private slots:
         QTest::newRow("stopped part way")
             << QStringList{"video.mp4"}
             << QByteArray(
-                   "shift\nfor a; do clip=$previous; previous=$a; done\n\"$@\"\n"
+                   "shift 3\nfor a; do clip=$previous; previous=$a; done\n\"$@\"\n"
                    "\"$1\" -loglevel error -y -i \"$clip\" -t 0.04 -c copy \"$clip.cut.mp4\" "
                    "&& mv \"$clip.cut.mp4\" \"$clip\"\nexit 0\n")
             << false << "длина 0,";

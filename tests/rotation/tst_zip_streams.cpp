@@ -299,17 +299,24 @@ private slots:
         const JobReport first = build("shop", &cache, cold);
         QVERIFY2(first.succeeded(), qPrintable(describeReport(first).text));
         QMap<QString, QByteArray> files = unpack(first.files.first(), folder("unpacked"));
-        QCOMPARE(files.size(), plan.paths.size() + 1);
+        // The numbered files, the playlist and the airplay report.
+        QCOMPARE(files.size(), plan.paths.size() + 3);
         files.remove("shop.m3u8");
+        files.remove("shop.airplay.csv");
+        files.remove("shop.airplay.html");
 
         test::RecordingRunner warm;
         const JobReport again = build("other", &cache, warm);
         QVERIFY2(again.succeeded(), qPrintable(describeReport(again).text));
         QMap<QString, QByteArray> second = unpack(again.files.first(), folder("unpacked"));
-        QVERIFY(second.remove("other.m3u8") == 1);
+        const QStringList extras{"other.m3u8", "other.airplay.csv", "other.airplay.html"};
+        for (const QString& name : extras)
+            QVERIFY(second.remove(name) == 1);
         QCOMPARE(second, files);
-        QCOMPARE(packingRuns(warm).size(), 1);
-        QVERIFY(packingRuns(warm).first().arguments.last().endsWith("other.m3u8"));
+        // Only the playlist and the report are zipped, each alone; no numbered file.
+        QCOMPARE(packingRuns(warm).size(), extras.size());
+        for (const ToolRun& run : packingRuns(warm))
+            QVERIFY(extras.contains(QFileInfo(run.arguments.last()).fileName()));
 
         for (const QString& name : QDir(cacheFolder).entryList({"*.zipped"}, QDir::Files)) {
             QFile stream(QDir(cacheFolder).filePath(name));
@@ -319,15 +326,17 @@ private slots:
         const JobReport third = build("third", &cache, damaged);
         QVERIFY2(third.succeeded(), qPrintable(describeReport(third).text));
         QMap<QString, QByteArray> zipped = unpack(third.files.first(), folder("unpacked"));
-        QVERIFY(zipped.remove("third.m3u8") == 1);
+        for (const QString& name :
+             QStringList{"third.m3u8", "third.airplay.csv", "third.airplay.html"})
+            QVERIFY(zipped.remove(name) == 1);
         QCOMPARE(zipped, files);
-        // The playlist zipped alone for the assembly, then every file by the zip runs.
-        QCOMPARE(filesZipped(damaged), plan.paths.size() + 2);
+        // The playlist and the report zipped for the assembly, then every file by the zip runs.
+        QCOMPARE(filesZipped(damaged), plan.paths.size() + 6);
 
         test::RecordingRunner off;
         const JobReport without = build("off", nullptr, off);
         QVERIFY2(without.succeeded(), qPrintable(describeReport(without).text));
-        QCOMPARE(filesZipped(off), plan.paths.size() + 1);
+        QCOMPARE(filesZipped(off), plan.paths.size() + 3);
         QCOMPARE(off.runsOf("zip").size(), packingRuns(off).size()); // no stream looked for
     }
 

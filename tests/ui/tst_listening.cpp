@@ -105,11 +105,14 @@ private slots:
         }
     }
 
-    // With no row selected the button says what to do instead of playing nothing.
+    // With no row selected the buttons are unavailable, and a play asked for anyway says
+    // what to do instead of playing nothing.
     void nothingSelected()
     {
         JobWindow w;
-        w.window.findChild<QToolButton*>("BtnListen")->click();
+        QVERIFY(!w.window.findChild<QToolButton*>("BtnListen")->isEnabled());
+        QVERIFY(!w.window.findChild<QToolButton*>("BtnListenJoint")->isEnabled());
+        w.listening().playOrStop();
         QCOMPARE(w.dialogs.messages, QStringList{"Выберите в списке файл для прослушивания"});
         QVERIFY(!w.listening().isPlaying());
     }

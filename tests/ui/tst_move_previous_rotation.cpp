@@ -75,7 +75,8 @@ private slots:
         w.rotation();
         w.build();
         const QStringList first = test::entries(w.out());
-        QCOMPARE(first, QStringList({"00000_ad.wav.mp3", "00001_song.wav.mp3", "efir.m3u8"}));
+        QCOMPARE(first, QStringList({"00000_ad.wav.mp3", "00001_song.wav.mp3", "efir.airplay.csv",
+                                     "efir.airplay.html", "efir.m3u8"}));
         w.dialogs.messages.clear();
 
         w.dialogs.questionAnswers = {false};
@@ -94,7 +95,7 @@ private slots:
         const QString aside = previousRotationFolderName(QDate::currentDate());
         // What was moved where is said before the result.
         QCOMPARE(w.dialogs.firstLines(),
-                 QStringList({"Прошлая ротация (файлов: 3) перенесена в папку " +
+                 QStringList({"Прошлая ротация (файлов: 5) перенесена в папку " +
                                   QDir(w.out()).filePath(aside),
                               "Процесс завершен!"}));
         QCOMPARE(test::entries(w.out()), first + QStringList{aside});

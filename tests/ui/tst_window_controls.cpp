@@ -137,20 +137,23 @@ private slots:
                       copy = "Скопировать элемент", remove = "Удалить элемент",
                       down = "На 1 элемент ниже", toBottom = "Переместить в конец списка",
                       all = "Выделить всё", none = "Снять выделение", shuffle = "Перемешать",
-                      clear = "Очистить список";
+                      clear = "Очистить список", listen = "Прослушать выбранный файл";
         QTest::newRow("empty list") << 0 << 0 << -1 << QStringList{};
         QTest::newRow("one file, none selected") << 0 << 1 << -1 << QStringList{all, none, clear};
         QTest::newRow("one file selected")
-            << 0 << 1 << 0 << QStringList{copy, remove, all, none, clear};
+            << 0 << 1 << 0 << QStringList{copy, remove, all, none, clear, listen};
         QTest::newRow("first of three")
-            << 0 << 3 << 0 << QStringList{copy, remove, down, toBottom, all, none, shuffle, clear};
+            << 0 << 3 << 0
+            << QStringList{copy, remove, down, toBottom, all, none, shuffle, clear, listen};
         QTest::newRow("middle of three")
-            << 0 << 3 << 1
-            << QStringList{toTop, up, copy, remove, down, toBottom, all, none, shuffle, clear};
+            << 0 << 3 << 1 << QStringList{toTop, up,   copy,    remove, down,  toBottom,
+                                          all,   none, shuffle, clear,  listen};
         QTest::newRow("last of three")
-            << 0 << 3 << 2 << QStringList{toTop, up, copy, remove, all, none, shuffle, clear};
+            << 0 << 3 << 2
+            << QStringList{toTop, up, copy, remove, all, none, shuffle, clear, listen};
         QTest::newRow("converter, last of two")
-            << 4 << 2 << 1 << QStringList{toTop, up, copy, remove, all, none, shuffle, clear};
+            << 4 << 2 << 1
+            << QStringList{toTop, up, copy, remove, all, none, shuffle, clear, listen};
         QTest::newRow("jingle, empty") << 2 << 0 << -1 << QStringList{};
         QTest::newRow("jingle, two") << 2 << 2 << -1 << QStringList{all, none, clear};
     }

@@ -35,12 +35,13 @@ bool zip(const QString& archive, const QStringList& files)
            run.exitCode() == 0;
 }
 
-// An odd modification second an hour ago (DOS time rounds it), and an access time after it:
-// reading the file then leaves its times as they are, whoever reads it first.
+// An odd modification second an hour ago (DOS time rounds it), and an access time after it
+// and after the change time that setting them gives (a relatime mount moves an access time
+// that is not): reading the file then leaves its times as they are, whoever reads it first.
 void settleTimes(const QString& file)
 {
     const time_t now = ::time(nullptr);
-    const struct timespec times[2] = {{now, 0}, {(now - 3600) | 1, 0}};
+    const struct timespec times[2] = {{now + 2, 0}, {(now - 3600) | 1, 0}};
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0);
 }
 

@@ -112,6 +112,8 @@ TForm1::~TForm1()
 {
     // The controller stops a running job with the runner, so it goes first.
     delete m_jobs;
+    // Listening follows the list too; it stops its player while the window is whole.
+    delete findChild<Listening*>(QString(), Qt::FindDirectChildrenOnly);
     // The list empties as it goes, and the tool buttons it would update may be gone.
     disconnect(FileList->model(), nullptr, this, nullptr);
     disconnect(FileList, nullptr, this, nullptr);

@@ -1,7 +1,6 @@
 #include "cli/cli_arguments.h"
 
 #include "cli/cli_grammar.h"
-#include "cli/rotations_command.h"
 #include "jobs/job_table.h"
 
 namespace tarvo
@@ -216,15 +215,11 @@ QString cliUsage()
     for (const CliCommand& command : grammar.commands)
         text += QStringLiteral("  tarvo-cli %1 %2\n")
                     .arg(command.name, spelled(command.options, QStringLiteral(" | "), false));
-    text += QStringLiteral("  tarvo-cli %1\n").arg(rotationsUsage());
     text += QStringLiteral("  tarvo-cli %1\n\nКоманды:\n")
                 .arg(spelled(grammar.programOptions, QStringLiteral(" | "), false));
     for (const JobDefinition& job : jobTable())
         text += QStringLiteral("  %1  %2 (вкладка «%3»)\n")
                     .arg(job.command.leftJustified(10), job.summary, job.caption);
-    text += QStringLiteral("  %1  ротации всех магазинов файла одна за другой, со сводкой "
-                           "(формат файла — в man tarvo-cli)\n")
-                .arg(RotationsCommand.leftJustified(10));
     // Per command: the same option may mean a different thing in another job.
     for (const JobDefinition& job : jobTable()) {
         text += QStringLiteral("\nПараметры %1:\n").arg(job.command);

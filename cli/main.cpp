@@ -3,7 +3,6 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_grammar.h"
 #include "cli/interrupts.h"
-#include "cli/rotations_command.h"
 #include "cli/terminal_progress.h"
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/prepared_cache.h"
@@ -89,8 +88,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tarvo-cli"));
     if (app.arguments().value(1) == CliGrammar::Cache)
         return cacheCommand(app.arguments().mid(2));
-    if (app.arguments().value(1) == RotationsCommand)
-        return rotationsCommand(app.arguments().mid(2));
     const CliArguments arguments = parseCliArguments(app.arguments().mid(1));
     // An unknown command is an error even with --help: it must not look like it exists.
     if (!arguments.error.isEmpty() && (!arguments.job || !(arguments.help || arguments.version)))

@@ -5,6 +5,7 @@
 #include "jobs/join_mp3/join_mp3.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "jobs/rotation/rotation_build.h"
+#include "jobs/rotation/shops_run.h"
 
 namespace tarvo
 {
@@ -12,7 +13,7 @@ namespace tarvo
 const QList<JobDefinition>& jobTable()
 {
     static const QList<JobDefinition> table{
-        joinMp3Job(), rotationJob(), jingleJob(), joinMp4Job(), convertJob(),
+        joinMp3Job(), rotationJob(), jingleJob(), joinMp4Job(), convertJob(), rotationsJob(),
     };
     return table;
 }

@@ -19,7 +19,7 @@ QString JobDefinition::usage() const
         words << word;
     }
     if (needsFiles)
-        words << QStringLiteral("ФАЙЛ...");
+        words << filesName;
     return words.join(QLatin1Char(' '));
 }
 
@@ -38,6 +38,7 @@ JobRequest withDefaults(const JobDefinition& job, JobRequest request, const AppS
         if (item.fallback && !request.values.contains(item.name))
             request.set(item.name, item.fallback(settings));
     }
+    request.settings = settings;
     return request;
 }
 

@@ -49,6 +49,9 @@ struct JobRequest {
     QHash<QString, QStringList> values;
     QStringList files;
     QDateTime stamp = QDateTime::currentDateTime(); // when the output is named
+    // The settings file the left-out options were filled from (withDefaults): a job that
+    // makes requests of another job (the shops' rotations) fills those from it too.
+    AppSettings settings = {};
 
     QString value(const QString& name) const
     {
@@ -83,7 +86,8 @@ struct JobDefinition {
     QString caption; // the tab's caption, the journal record's title
     QString summary; // one line for --help
     QList<JobOption> options;
-    bool needsFiles = true; // tarvo-cli refuses a call without input files
+    bool needsFiles = true;                        // tarvo-cli refuses a call without input files
+    QString filesName = QStringLiteral("ФАЙЛ..."); // what --help calls the input files
     std::function<PreparedJob(const JobRequest&)> prepare;
 
     // "join [--pause СЕКУНДЫ] --out-dir ПАПКА [--name ИМЯ] ФАЙЛ..." from the options.

@@ -125,6 +125,45 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
     return report;
 }
 
+JobDefinition rotationsJob()
+{
+    JobDefinition job;
+    job.command = RotationsCommand;
+    job.caption = RotationCaption;
+    job.summary = QStringLiteral("ротации всех магазинов файла одна за другой, со сводкой "
+                                 "(формат файла — в man tarvo-cli)");
+    job.filesName = QStringLiteral("ФАЙЛ_МАГАЗИНОВ");
+    job.options = {*rotationJob().option(QStringLiteral("date"))};
+    job.prepare = [](const JobRequest& request) {
+        PreparedJob prepared;
+        if (request.files.size() > 1) {
+            prepared.refusal = QStringLiteral("нужен один файл магазинов");
+            prepared.subject = request.files.join(QStringLiteral(", "));
+            return prepared;
+        }
+        if (request.files.isEmpty())
+            return prepared; // the job table's rule for a job given no files
+        const ShopsFile shops = readShopsFile(request.files.first());
+        if (!shops.problem.isEmpty()) {
+            prepared.refusal = shops.problem;
+            prepared.subject = request.files.first();
+            return prepared;
+        }
+        for (const Shop& shop : shops.shops) {
+            if (!shop.loose && shop.problem.isEmpty()) {
+                prepared.tools = {Tool::Zip};
+                break;
+            }
+        }
+        prepared.pipeline = [shops = shops.shops, date = request.value(QStringLiteral("date")),
+                             settings = request.settings](JobContext& context) {
+            return runShops(shops, date, settings, context);
+        };
+        return prepared;
+    };
+    return job;
+}
+
 QStringList shopsTable(const QList<ShopResult>& results)
 {
     QList<QStringList> rows{{QStringLiteral("Магазин"), QStringLiteral("Записей"),

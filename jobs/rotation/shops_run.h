@@ -36,4 +36,11 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
 // The summary: shop, entries, loop length, result, in aligned columns under a header.
 QStringList shopsTable(const QList<ShopResult>& results);
 
+inline const QString RotationsCommand = QStringLiteral("rotations");
+
+// tarvo-cli's "rotations" and "Собрать для всех магазинов…" on "Архив": every shop of one
+// shops file (the request's one file), built by runShops; what a shop leaves out comes from
+// the request's settings. A file that cannot be read or holds no shop refuses the job.
+JobDefinition rotationsJob();
+
 } // namespace tarvo

@@ -127,8 +127,8 @@ private slots:
                      .match(lines.value(header + 3))
                      .hasMatch(),
                  qPrintable(result.err));
-        QVERIFY2(result.err.contains("tarvo-cli: не собраны магазины: 1 из 3"),
-                 qPrintable(result.err));
+        QVERIFY2(result.err.contains("tarvo-cli: Не все файлы обработаны. Готово: 2 из 3."),
+                 qPrintable(result.err.right(1500)));
 
         // The shop's campaign and hours reach its report; the page names the shop and the day.
         const QString csv = QString::fromUtf8(test::readAll(path("center/efir.airplay.csv")));
@@ -156,7 +156,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("err");
-        QTest::newRow("no file") << QStringList{"rotations"} << "не указан файл магазинов";
+        QTest::newRow("no file") << QStringList{"rotations"} << "не указаны файлы";
+        QTest::newRow("two files")
+            << QStringList{"rotations", "@/one.ini", "@/empty.ini"} << "нужен один файл магазинов";
         QTest::newRow("a file that is not there")
             << QStringList{"rotations", "@/none.ini"} << "не удалось прочитать файл магазинов";
         QTest::newRow("not a date") << QStringList{"rotations", "@/one.ini", "--date", "16.12.2026"}
@@ -164,7 +166,7 @@ private slots:
         QTest::newRow("no shop in it")
             << QStringList{"rotations", "@/empty.ini"} << "в файле нет ни одного магазина";
         QTest::newRow("unknown option") << QStringList{"rotations", "@/one.ini", "--every", "3"}
-                                        << "неизвестный параметр: --every";
+                                        << "параметр --every не относится к команде rotations";
     }
     void refusals()
     {

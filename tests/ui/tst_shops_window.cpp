@@ -53,7 +53,7 @@ private slots:
         TForm1 window(session, dialogs);
         window.show();
         window.PageControl1->setCurrentIndex(1);
-        dialogs.fileAnswers.append({path("shops.ini")});
+        dialogs.openFileAnswers.append(path("shops.ini"));
         QTest::mouseClick(window.BtnShops, Qt::LeftButton);
         QVERIFY(window.isJobRunning());
         QVERIFY(!window.BtnConvert4->isEnabled());
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(session.prepare());
         FakeDialogs dialogs;
         TForm1 window(session, dialogs);
-        dialogs.fileAnswers.append({path("empty.ini")});
+        dialogs.openFileAnswers.append(path("empty.ini"));
         window.BtnShopsClick();
         QVERIFY(!window.isJobRunning());
         QCOMPARE(dialogs.messages.size(), 1);

@@ -2,7 +2,7 @@
 #include "services/audio_player.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
-#include "tests/ui/fake_dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/listening.h"
 #include "ui/main_window.h"
 
@@ -21,40 +21,7 @@ using namespace tarvo;
 namespace
 {
 
-struct JobWindow {
-    QTemporaryDir root;
-    Session session;
-    FakeDialogs dialogs;
-    TForm1 window;
-
-    JobWindow() : session(environment(root.path())), window(session, dialogs)
-    {
-        session.prepare();
-        QDir(root.path()).mkdir("out");
-        window.show();
-    }
-    static QProcessEnvironment environment(const QString& root)
-    {
-        QProcessEnvironment environment = test::environmentWithTemp(root);
-        environment.insert("HOME", root);
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TARVO_VERSION_URL", QString());
-        return environment;
-    }
-    QString out() const { return root.path() + "/out"; }
-
-    // A rotation of one song and one commercial, a commercial first.
-    void rotation()
-    {
-        window.PageControl1->setCurrentIndex(1);
-        window.StepEdit->setText("1");
-        dialogs.fileAnswers.append({test::makeTone(root.filePath("song.wav"), 3, 44100, 1)});
-        window.BtnLoad12Click();
-        dialogs.fileAnswers.append({test::makeTone(root.filePath("ad.wav"), 3, 44100, 1)});
-        window.BtnLoad14Click();
-        window.LabeledExportZIP->setText(out());
-        window.LabeledExportZIPfile->setText("efir");
-    }
+struct JobWindow : JobWindowFixture {
     Listening& listening() { return *window.findChild<Listening*>("Listening"); }
 };
 

@@ -2,7 +2,7 @@
 #include "jobs/rotation/previous_rotation.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
-#include "tests/ui/fake_dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -19,45 +19,12 @@ using namespace tarvo;
 namespace
 {
 
-struct JobWindow {
-    QTemporaryDir root;
-    Session session;
-    FakeDialogs dialogs;
-    TForm1 window;
-
-    JobWindow() : session(environment(root.path())), window(session, dialogs)
-    {
-        session.prepare();
-        QDir(root.path()).mkdir("out");
-        window.show();
-    }
-    static QProcessEnvironment environment(const QString& root)
-    {
-        QProcessEnvironment environment = test::environmentWithTemp(root);
-        environment.insert("HOME", root);
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TARVO_VERSION_URL", QString());
-        return environment;
-    }
-    QString out() const { return root.path() + "/out"; }
-
-    // A loose rotation of one song and one commercial, a commercial first.
+// A loose rotation of one song and one commercial.
+struct JobWindow : JobWindowFixture {
     void rotation()
     {
-        window.PageControl1->setCurrentIndex(1);
-        window.StepEdit->setText("1");
-        dialogs.fileAnswers.append({test::makeTone(root.filePath("song.wav"), 3, 44100, 1)});
-        window.BtnLoad12Click();
-        dialogs.fileAnswers.append({test::makeTone(root.filePath("ad.wav"), 3, 44100, 1)});
-        window.BtnLoad14Click();
-        window.LabeledExportZIP->setText(out());
-        window.LabeledExportZIPfile->setText("efir");
+        JobWindowFixture::rotation();
         window.NOTZIPCheckBox->setChecked(true);
-    }
-    void build()
-    {
-        window.BtnConvert4->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isJobRunning(), 60000);
     }
 };
 
@@ -73,7 +40,7 @@ private slots:
     {
         JobWindow w;
         w.rotation();
-        w.build();
+        w.buildRotation();
         const QStringList first = test::entries(w.out());
         QCOMPARE(first, QStringList({"00000_ad.wav.mp3", "00001_song.wav.mp3", "efir.airplay.csv",
                                      "efir.airplay.html", "efir.m3u8"}));
@@ -91,7 +58,7 @@ private slots:
         QVERIFY(w.dialogs.messages.isEmpty());
 
         w.dialogs.questionAnswers = {true};
-        w.build();
+        w.buildRotation();
         const QString aside = previousRotationFolderName(QDate::currentDate());
         // What was moved where is said before the result.
         QCOMPARE(w.dialogs.firstLines(),

@@ -1,7 +1,7 @@
 // Before the converter or the jingle writes over files of the user's, the window asks once.
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
-#include "tests/ui/fake_dialogs.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/job_questions.h"
 #include "ui/main_window.h"
 
@@ -19,31 +19,7 @@ using namespace tarvo;
 namespace
 {
 
-struct JobWindow {
-    QTemporaryDir root;
-    Session session;
-    FakeDialogs dialogs;
-    TForm1 window;
-
-    JobWindow() : session(environment(root.path())), window(session, dialogs)
-    {
-        session.prepare();
-        QDir(root.path()).mkdir("out");
-        window.show();
-    }
-    static QProcessEnvironment environment(const QString& root)
-    {
-        QProcessEnvironment environment = test::environmentWithTemp(root);
-        environment.insert("HOME", root);
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TARVO_VERSION_URL", QString());
-        return environment;
-    }
-    QString out(const QString& name = QString()) const
-    {
-        return root.path() + "/out" + (name.isEmpty() ? QString() : "/" + name);
-    }
-};
+using JobWindow = JobWindowFixture;
 
 const QByteArray OwnBytes("the user's own file");
 

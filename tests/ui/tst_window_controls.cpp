@@ -19,30 +19,7 @@ namespace
 {
 
 // A window whose jobs run: a private home and temporary folder, the tools on PATH.
-struct JobWindow {
-    QTemporaryDir root;
-    Session session{environment(root.path())};
-    FakeDialogs dialogs;
-    TForm1 window{session, dialogs};
-
-    JobWindow()
-    {
-        session.prepare();
-        QDir(root.path()).mkdir("out");
-    }
-
-    static QProcessEnvironment environment(const QString& root)
-    {
-        QProcessEnvironment environment = test::environmentWithTemp(root);
-        environment.insert("HOME", root);
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TARVO_VERSION_URL", QString());
-        return environment;
-    }
-
-    QString out() const { return root.path() + "/out"; }
-    QStringList made() const { return QDir(out()).entryList(QDir::Files | QDir::Hidden); }
-};
+using JobWindow = JobWindowFixture;
 
 // Enabled buttons of the tool page shown, by tooltip, in panel order.
 QStringList enabledTools(const TForm1& window)

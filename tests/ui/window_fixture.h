@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +59,57 @@ struct WindowFixture {
     }
 
     void select(int row) { window.FileList->setCurrentRow(row); }
+};
+
+// A window whose jobs run: the home and the temporary folder private (the cache under that
+// home, no version check), an "out" folder in it, the tools on PATH.
+struct JobWindowFixture {
+    QTemporaryDir root;
+    Session session{jobEnvironment(root.path())};
+    FakeDialogs dialogs;
+    TForm1 window{session, dialogs};
+
+    JobWindowFixture()
+    {
+        session.prepare();
+        QDir(root.path()).mkdir(QStringLiteral("out"));
+        window.show();
+    }
+
+    static QProcessEnvironment jobEnvironment(const QString& root)
+    {
+        QProcessEnvironment environment = isolatedEnvironment(root);
+        environment.insert(QStringLiteral("TEMP"), root);
+        return environment;
+    }
+
+    // The output folder, or a file in it.
+    QString out(const QString& name = QString()) const
+    {
+        return root.path() + QStringLiteral("/out") +
+               (name.isEmpty() ? QString() : QLatin1Char('/') + name);
+    }
+    QStringList made() const { return QDir(out()).entryList(QDir::Files | QDir::Hidden); }
+
+    // "Архив" with one song and one commercial (3 s tones), a commercial every track, to be
+    // built into out() as "efir".
+    void rotation()
+    {
+        window.PageControl1->setCurrentIndex(1);
+        window.StepEdit->setText(QStringLiteral("1"));
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("song.wav"), 3, 44100, 1)});
+        window.BtnLoad12Click();
+        dialogs.fileAnswers.append({test::makeTone(root.filePath("ad.wav"), 3, 44100, 1)});
+        window.BtnLoad14Click();
+        window.LabeledExportZIP->setText(out());
+        window.LabeledExportZIPfile->setText(QStringLiteral("efir"));
+    }
+    // "Собрать" of "Архив", waited for.
+    void buildRotation()
+    {
+        window.BtnConvert4->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isJobRunning(), 60000);
+    }
 };
 
 // Types text key by key; QTest::keyClicks knows only ASCII.

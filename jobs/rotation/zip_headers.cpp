@@ -1,5 +1,7 @@
 #include "jobs/rotation/zip_headers.h"
 
+#include "jobs/rotation/zip_format.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <ctime>
@@ -85,7 +87,7 @@ std::optional<ZipFileStamp> zipFileStamp(const QString& file)
 QByteArray zipLocalHeader(const QByteArray& name, const ZipFileStamp& stamp,
                           const ZipStream& stream)
 {
-    QByteArray bytes("PK\x03\x04", 4);
+    QByteArray bytes = ZipLocalSignature;
     putCommon(bytes, name, stamp, stream);
     put16(bytes, 9 + 4 + 11 + 4);
     bytes += name;
@@ -101,7 +103,7 @@ QByteArray zipLocalHeader(const QByteArray& name, const ZipFileStamp& stamp,
 QByteArray zipCentralRecord(const QByteArray& name, const ZipFileStamp& stamp,
                             const ZipStream& stream, quint32 offset)
 {
-    QByteArray bytes("PK\x01\x02", 4);
+    QByteArray bytes = ZipCentralSignature;
     put16(bytes, MadeByUnixZip30);
     putCommon(bytes, name, stamp, stream);
     put16(bytes, 5 + 4 + 11 + 4);
@@ -122,7 +124,7 @@ QByteArray zipCentralRecord(const QByteArray& name, const ZipFileStamp& stamp,
 
 QByteArray zipEndRecord(quint16 count, quint32 size, quint32 start)
 {
-    QByteArray bytes("PK\x05\x06", 4);
+    QByteArray bytes = ZipEndSignature;
     put16(bytes, 0);
     put16(bytes, 0);
     put16(bytes, count);

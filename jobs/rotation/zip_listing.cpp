@@ -1,5 +1,6 @@
 #include "jobs/rotation/zip_listing.h"
 
+#include "jobs/rotation/zip_format.h"
 #include "services/file_io.h"
 
 #include <QFile>
@@ -15,30 +16,9 @@ namespace tarvo
 namespace
 {
 
-const QByteArray EndSignature("PK\x05\x06", 4);
-const QByteArray Zip64LocatorSignature("PK\x06\x07", 4);
-const QByteArray Zip64EndSignature("PK\x06\x06", 4);
-const QByteArray EntrySignature("PK\x01\x02", 4);
-constexpr qint64 EndSize = 22;
 constexpr qint64 Zip64LocatorSize = 20;
 constexpr qint64 Zip64EndSize = 56;
-constexpr qint64 EntrySize = 46;
 constexpr qint64 LongestComment = 0xFFFF;
-
-quint16 read16(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 read32(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-quint64 read64(const QByteArray& bytes, qint64 at)
-{
-    return qFromLittleEndian<quint64>(bytes.constData() + at);
-}
 
 bool fail(QString* error, const QString& reason)
 {
@@ -50,8 +30,8 @@ bool fail(QString* error, const QString& reason)
 // A central directory record's whole length: its fixed part, name, extra field and comment.
 qint64 recordLength(const QByteArray& records, qint64 at)
 {
-    return EntrySize + read16(records, at + 28) + read16(records, at + 30) +
-           read16(records, at + 32);
+    return ZipCentralSize + zipRead16(records, at + 28) + zipRead16(records, at + 30) +
+           zipRead16(records, at + 32);
 }
 
 bool openFailed(QString* error, const QFile& file)
@@ -73,24 +53,24 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
 {
     const QString broken = QStringLiteral("%1 не является полным ZIP-архивом").arg(archive);
     const qint64 size = file.size();
-    if (size < EndSize)
+    if (size < ZipEndSize)
         return fail(error, broken);
 
     // The end record sits last, followed only by the archive comment.
-    const qint64 tailStart = std::max<qint64>(0, size - EndSize - LongestComment);
+    const qint64 tailStart = std::max<qint64>(0, size - ZipEndSize - LongestComment);
     file.seek(tailStart);
     const QByteArray tail = file.read(size - tailStart);
-    qint64 end = tail.size() - EndSize;
+    qint64 end = tail.size() - ZipEndSize;
     for (; end >= 0; --end) {
-        if (tail.mid(end, 4) == EndSignature &&
-            end + EndSize + read16(tail, end + 20) == tail.size())
+        if (tail.mid(end, 4) == ZipEndSignature &&
+            end + ZipEndSize + zipRead16(tail, end + 20) == tail.size())
             break;
     }
     if (end < 0)
         return fail(error, broken);
-    quint64 count = read16(tail, end + 10);
-    quint64 directorySize = read32(tail, end + 12);
-    quint64 directoryStart = read32(tail, end + 16);
+    quint64 count = zipRead16(tail, end + 10);
+    quint64 directorySize = zipRead32(tail, end + 12);
+    quint64 directoryStart = zipRead32(tail, end + 16);
 
     // Past 65535 entries or 4 GiB the real values are in the ZIP64 end record.
     directory.zip64 =
@@ -99,13 +79,13 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
         const qint64 locator = end - Zip64LocatorSize;
         if (locator < 0 || tail.mid(locator, 4) != Zip64LocatorSignature)
             return fail(error, broken);
-        file.seek(qint64(read64(tail, locator + 8)));
+        file.seek(qint64(zipRead64(tail, locator + 8)));
         const QByteArray record = file.read(Zip64EndSize);
         if (record.size() != Zip64EndSize || record.left(4) != Zip64EndSignature)
             return fail(error, broken);
-        count = read64(record, 32);
-        directorySize = read64(record, 40);
-        directoryStart = read64(record, 48);
+        count = zipRead64(record, 32);
+        directorySize = zipRead64(record, 40);
+        directoryStart = zipRead64(record, 48);
     }
     if (directoryStart + directorySize > quint64(size) || !file.seek(qint64(directoryStart)))
         return fail(error, broken);
@@ -116,8 +96,8 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
     // Each record checked to lie whole within the directory, so callers may read its fields.
     qint64 at = 0;
     for (quint64 k = 0; k < count; ++k) {
-        if (at + EntrySize > directory.records.size() ||
-            directory.records.mid(at, 4) != EntrySignature)
+        if (at + ZipCentralSize > directory.records.size() ||
+            directory.records.mid(at, 4) != ZipCentralSignature)
             return fail(error, broken);
         at += recordLength(directory.records, at);
         if (at > directory.records.size())
@@ -181,8 +161,8 @@ bool readZipEntryNames(const QString& archive, QByteArrayList& names, QString* e
         return false;
     qint64 at = 0;
     for (quint64 k = 0; k < directory.count; ++k) {
-        const qint64 nameLength = read16(directory.records, at + 28);
-        names << directory.records.mid(at + EntrySize, nameLength);
+        const qint64 nameLength = zipRead16(directory.records, at + 28);
+        names << directory.records.mid(at + ZipCentralSize, nameLength);
         at += recordLength(directory.records, at);
     }
     return true;
@@ -239,15 +219,15 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
         QByteArray moved = directories.at(k).records;
         qint64 at = 0;
         for (quint64 entry = 0; entry < directories.at(k).count; ++entry) {
-            qToLittleEndian<quint32>(quint32(read32(moved, at + 42) + shift),
+            qToLittleEndian<quint32>(quint32(zipRead32(moved, at + 42) + shift),
                                      moved.data() + at + 42);
             at += recordLength(moved, at);
         }
         records += moved;
         shift += directories.at(k).start;
     }
-    QByteArray end = EndSignature;
-    end.resize(EndSize);
+    QByteArray end = ZipEndSignature;
+    end.resize(ZipEndSize);
     qToLittleEndian<quint16>(0, end.data() + 4);
     qToLittleEndian<quint16>(0, end.data() + 6);
     qToLittleEndian<quint16>(quint16(count), end.data() + 8);
@@ -255,8 +235,8 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
     qToLittleEndian<quint32>(quint32(records.size()), end.data() + 12);
     qToLittleEndian<quint32>(quint32(entriesEnd), end.data() + 16);
     qToLittleEndian<quint16>(0, end.data() + 20);
-    if (!whole.seek(qint64(entriesEnd)) || whole.write(records + end) != records.size() + EndSize ||
-        !whole.flush())
+    if (!whole.seek(qint64(entriesEnd)) ||
+        whole.write(records + end) != records.size() + ZipEndSize || !whole.flush())
         return fail(error, failure(whole.errorString()));
     return true;
 }

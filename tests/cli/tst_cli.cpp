@@ -1,3 +1,4 @@
+#include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 
@@ -26,51 +27,44 @@ class TestCli : public QObject
     QString m_home;
     QString m_temp;
 
-    QString cli() const
-    {
-        const QString given = qEnvironmentVariable("TARVO_CLI");
-        return given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../tarvo-cli" : given;
-    }
-
     QString expand(QString text) const
     {
         return text.replace("@src", m_src).replace("@out", m_out);
     }
 
-    void start(QProcess& process, const QStringList& arguments,
-               const QString& path = qEnvironmentVariable("PATH"),
-               QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const
+    QProcessEnvironment runEnvironment(const QString& path, QProcessEnvironment environment) const
     {
         environment.insert("PATH", path);
         environment.insert("HOME", m_home);
         environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
         environment.insert("TEMP", m_temp);
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_src);
-        QStringList expanded;
-        for (const QString& argument : arguments)
-            expanded << expand(argument);
-        process.start(cli(), expanded);
+        return environment;
     }
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    void
+    start(QProcess& process, const QStringList& arguments,
+          const QString& path = qEnvironmentVariable("PATH"),
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
+    {
+        process.setProcessEnvironment(runEnvironment(path, environment));
+        process.setWorkingDirectory(m_src);
+        process.start(test::cliProgram(), expanded(arguments));
+    }
+
+    QStringList expanded(const QStringList& arguments) const
+    {
+        QStringList all;
+        for (const QString& argument : arguments)
+            all << expand(argument);
+        return all;
+    }
+
+    using Result = test::CliResult;
     Result
     run(const QStringList& arguments, const QString& path = qEnvironmentVariable("PATH"),
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) const
     {
-        QProcess process;
-        start(process, arguments, path, environment);
-        Result result;
-        if (!process.waitForFinished(60000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return test::runCli(expanded(arguments), runEnvironment(path, environment), m_src);
     }
 
     // A PATH with the real tools but an mp3gain that only writes its pid beside itself and
@@ -114,7 +108,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        QVERIFY2(QFile::exists(cli()), qPrintable(cli()));
+        QVERIFY2(QFile::exists(test::cliProgram()), qPrintable(test::cliProgram()));
         QDir root(m_root.path());
         for (const char* name : {"src", "out", "home", "tmp"})
             QVERIFY(root.mkdir(name));

@@ -1,5 +1,6 @@
 // tarvo-cli rotation's rules: campaigns by date and weekday, artist spacing from tags and
 // names, commercials every N minutes of music.
+#include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 
@@ -20,37 +21,11 @@ class TestCliRotationRules : public QObject
     QString m_out;
     QString m_home;
 
-    QString cli() const
+    using Result = test::CliResult;
+    Result run(QStringList arguments) const
     {
-        const QString given = qEnvironmentVariable("TARVO_CLI");
-        return given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../tarvo-cli" : given;
-    }
-
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList& arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", m_home);
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TEMP", m_root.path());
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_src);
-        QStringList expanded;
-        for (QString argument : arguments)
-            expanded << argument.replace("@out", m_out);
-        process.start(cli(), expanded);
-        Result result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return test::runCli(arguments.replaceInStrings("@out", m_out),
+                            test::cliEnvironment(m_home, m_root.path()), m_src);
     }
 
     // "R1 M1 ..." from --plan's lines, by the files' base names.
@@ -66,7 +41,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_root.isValid());
-        QVERIFY2(QFile::exists(cli()), qPrintable(cli()));
+        QVERIFY2(QFile::exists(test::cliProgram()), qPrintable(test::cliProgram()));
         QDir root(m_root.path());
         for (const char* name : {"src", "out", "home"})
             QVERIFY(root.mkdir(name));

@@ -1,5 +1,6 @@
 // What reaches the user's folder, tried through tarvo-cli with the real tools behind
 // stand-ins: the tools never write there, and an output a tool cut short is no success.
+#include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 
@@ -21,41 +22,20 @@ class TestOutputFolder : public QObject
     QString m_out;
     QString m_bin;
 
-    QString cli() const
-    {
-        const QString given = qEnvironmentVariable("TARVO_CLI");
-        return given.isEmpty() ? QCoreApplication::applicationDirPath() + "/../tarvo-cli" : given;
-    }
     QString src(const QString& name) const { return QDir(m_src).filePath(name); }
     QString log() const { return QDir(m_root.path()).filePath("shim.log"); }
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = test::CliResult;
     // tarvo-cli with the stand-ins first on PATH; `cut` names the output ffmpeg cuts short.
     Result run(QStringList arguments, const QString& cut = QString()) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = test::cliEnvironment(
+            QDir(m_root.path()).filePath("home"), QDir(m_root.path()).filePath("temp"));
         environment.insert("PATH", m_bin + ":" + environment.value("PATH"));
-        environment.insert("HOME", QDir(m_root.path()).filePath("home"));
-        environment.remove("XDG_CACHE_HOME"); // the cache under the test's home
-        environment.insert("TEMP", QDir(m_root.path()).filePath("temp"));
         environment.insert("SHIM_OUT", m_out);
         environment.insert("SHIM_LOG", log());
         environment.insert("SHIM_CUT", cut);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        arguments.replaceInStrings("@out", m_out);
-        process.start(cli(), arguments);
-        Result result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return test::runCli(arguments.replaceInStrings("@out", m_out), environment);
     }
 
     // A stand-in for a tool: refuses (and logs) any argument in the output folder, else

@@ -1,3 +1,4 @@
+#include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 
@@ -19,30 +20,10 @@ class TestRotations : public QObject
 
     QString path(const QString& name) const { return m_root.filePath(name); }
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = test::CliResult;
     Result run(const QStringList& arguments) const
     {
-        QString cli = qEnvironmentVariable("TARVO_CLI");
-        if (cli.isEmpty())
-            cli = QCoreApplication::applicationDirPath() + "/../tarvo-cli";
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", path("home"));
-        environment.remove("XDG_CACHE_HOME");
-        environment.insert("TEMP", path("tmp"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(cli, arguments);
-        Result result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return test::runCli(arguments, test::cliEnvironment(path("home"), path("tmp")));
     }
 
     QString writeShops(const QString& name, const QByteArray& text) const

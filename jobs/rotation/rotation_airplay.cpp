@@ -27,24 +27,19 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 
 } // namespace
 
-QString readAirplayOptions(const JobRequest& request, RotationBuildOptions& options)
+QString readAirplayOptions(const JobRequest& request, const QList<Campaign>& campaigns,
+                           const QDate& date, RotationBuildOptions& options)
 {
     const QStringList ads = absolutePaths(request.all(QStringLiteral("ad")));
-    const QStringList campaigns = request.all(QStringLiteral("ad-campaign"));
     options.commercials.clear();
-    for (int k = 0; k < ads.size(); ++k) {
-        AirplayCommercial commercial{ads.at(k), Campaign{}};
-        QString problem;
-        if (!campaignFromField(campaigns.value(k), commercial.campaign, &problem))
-            return problem;
-        options.commercials << commercial;
-    }
+    for (int k = 0; k < ads.size(); ++k)
+        options.commercials << AirplayCommercial{ads.at(k), campaigns.value(k)};
     const QString hours = request.value(QStringLiteral("hours"));
     QString problem;
     if (!parseOpeningHours(hours.isEmpty() ? DefaultOpeningHours : hours, options.hours, &problem))
         return problem;
     options.shop = request.value(RotationShop);
-    options.date = campaignDate(request.value(QStringLiteral("date")));
+    options.date = date;
     return {};
 }
 

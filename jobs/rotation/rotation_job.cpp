@@ -266,9 +266,10 @@ JobDefinition rotationJob()
             options.types = ruled.plan.types;
             notices = ruledNotices(ruled, date);
         }
-        if (const QString problem = readAirplayOptions(request, options); !problem.isEmpty()) {
+        if (const QString problem = readAirplayOptions(request, campaigns, date, options);
+            !problem.isEmpty()) {
             prepared.refusal = problem;
-            prepared.subject = QStringLiteral("--hours, --ad");
+            prepared.subject = QStringLiteral("--hours");
             return prepared;
         }
         options.notices = notices;

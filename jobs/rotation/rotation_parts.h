@@ -73,10 +73,11 @@ QStringList writeAirplayReport(const RotationBuildOptions& options, const QStrin
                                const QList<RotationEntry>& entries, const QString& temp,
                                JobReport& report);
 
-// The report's part of a request: the commercials of `ad` with the campaigns of
-// `ad-campaign` (a list beside it, "FROM|UNTIL|DAYS"), `hours`, the shop's name and `date`.
-// A usage error in Russian, or empty.
-QString readAirplayOptions(const JobRequest& request, RotationBuildOptions& options);
+// The report's part of a request: the commercials of `ad` with `campaigns` (as read from
+// `ad-campaign` beside it; none: always running), `hours`, the shop's name, and the day the
+// rotation is for. A usage error in Russian, or empty.
+QString readAirplayOptions(const JobRequest& request, const QList<Campaign>& campaigns,
+                           const QDate& date, RotationBuildOptions& options);
 
 // Delivers files of the temporary folder into the output folder under their own names (the
 // next free one when taken: they carry no stamp), each named among the files made.

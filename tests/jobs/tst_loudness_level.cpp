@@ -76,15 +76,19 @@ private slots:
         QVERIFY(m_root.isValid());
         QVERIFY(QDir(m_root.path()).mkpath("src"));
         make("quiet-tone.wav", "sine=f=440:r=44100", {"-af", "volume=-30dB"});
-        make("loud-noise.wav", "anoisesrc=c=white:a=0.8:r=44100", {"-ac", "2"});
+        // Noise with a fixed seed: the same samples every run, so its peak binds or not the
+        // same way every run.
+        make("loud-noise.wav", "anoisesrc=c=white:a=0.8:r=44100:seed=7", {"-ac", "2"});
         // -35 LUFS of tone, clicks once a second near full scale: its peak, not its
         // loudness, decides.
         make("clicks.wav",
              "aevalsrc=exprs=0.015*sin(2*PI*440*t)+0.95*lt(mod(t\\,1)\\,0.0002):s=44100");
         make("common.mp3", "sine=f=440:r=44100",
              {"-af", "volume=-20dB", "-ac", "1", "-b:a", "192k", "-f", "mp3"});
-        make("stereo.mp3", "anoisesrc=c=pink:a=0.3:r=48000",
-             {"-ac", "2", "-b:a", "128k", "-f", "mp3"});
+        // Two different tones, one a side: the mix to one channel decides its loudness, and
+        // its peak stays well clear of the ceiling at its target.
+        make("stereo.mp3", "aevalsrc=exprs=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*660*t):s=48000",
+             {"-b:a", "128k", "-f", "mp3"});
         make("stereo-48k.flac", "sine=f=1000:r=48000", {"-ac", "2", "-af", "volume=-25dB"});
         make("silence.wav", "anullsrc=r=44100:cl=mono");
     }

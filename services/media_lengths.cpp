@@ -13,6 +13,7 @@ MediaLengths::MediaLengths(Measure measure, int atOnce, QObject* parent)
 
 MediaLengths::~MediaLengths()
 {
+    m_stopping = true;
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -26,7 +27,7 @@ void MediaLengths::request(const QStringList& paths)
         m_known.remove(path);
         m_pending.insert(path);
         m_pool.start([this, path] {
-            const MeasuredMedia measured = m_measure(path);
+            const MeasuredMedia measured = m_measure(path, m_stopping);
             // Queued to the owner's thread; the destructor waits for this task, so `this`
             // outlives the call, and a call still queued then is dropped with the object.
             QMetaObject::invokeMethod(
@@ -43,10 +44,22 @@ std::optional<double> MediaLengths::seconds(const QString& path) const
     return *known;
 }
 
+std::optional<Loudness> MediaLengths::loudness(const QString& path) const
+{
+    const auto known = m_loudness.constFind(path);
+    if (known == m_loudness.cend())
+        return std::nullopt;
+    return *known;
+}
+
 void MediaLengths::finish(const QString& path, const MeasuredMedia& media)
 {
     const double seconds = media.seconds;
     m_artists.insert(path, media.artist);
+    if (media.loudness)
+        m_loudness.insert(path, *media.loudness);
+    else
+        m_loudness.remove(path);
     m_pending.remove(path);
     m_known.insert(path, seconds < 0 ? -1.0 : seconds);
     emit measured(path, seconds < 0 ? -1.0 : seconds);

@@ -1,35 +1,44 @@
 #pragma once
 
+#include "services/loudness.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <optional>
 
 namespace tarvo
 {
 
-// What is measured of one file: its play time and who performs it.
+// What is measured of one file: its play time and who performs it, and its loudness when
+// that was asked.
 struct MeasuredMedia {
-    MeasuredMedia(double seconds = -1, QString artist = {})
-        : seconds(seconds), artist(std::move(artist))
+    MeasuredMedia(double seconds = -1, QString artist = {},
+                  std::optional<Loudness> loudness = std::nullopt)
+        : seconds(seconds), artist(std::move(artist)), loudness(loudness)
     {
     }
     double seconds; // negative when it cannot be read
     QString artist; // empty when unknown
+    std::optional<Loudness> loudness;
 };
 
-// Playing times of media files, measured off the owner's thread a few at a time and kept
-// per path for the run, so a long list never holds up the window.
+// Playing times (and what else the measure reads) of media files, measured off the owner's
+// thread a few at a time and kept per path for the run, so a long list never holds up the
+// window.
 class MediaLengths : public QObject
 {
     Q_OBJECT
 public:
     // Measures one file in seconds, negative when it cannot be read. Called on worker
-    // threads, several at once.
-    using Measure = std::function<MeasuredMedia(const QString& path)>;
+    // threads, several at once; `stopping` turns true when the owner goes, and a long
+    // measure should then give up.
+    using Measure =
+        std::function<MeasuredMedia(const QString& path, const std::atomic_bool& stopping)>;
 
     MediaLengths(Measure measure, int atOnce, QObject* parent = nullptr);
     // Drops what has not started and waits for the measurements under way.
@@ -42,6 +51,8 @@ public:
     std::optional<double> seconds(const QString& path) const;
     // Its artist once measured; empty while unknown or when nothing tells.
     QString artist(const QString& path) const { return m_artists.value(path); }
+    // Its loudness once measured, if the measure reads it.
+    std::optional<Loudness> loudness(const QString& path) const;
     // True while anything is queued or being measured.
     bool busy() const { return !m_pending.isEmpty(); }
     int atOnce() const { return m_pool.maxThreadCount(); }
@@ -57,6 +68,8 @@ private:
     QSet<QString> m_pending;
     QHash<QString, double> m_known;
     QHash<QString, QString> m_artists;
+    QHash<QString, Loudness> m_loudness;
+    std::atomic_bool m_stopping = false;
 };
 
 } // namespace tarvo

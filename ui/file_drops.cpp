@@ -41,7 +41,7 @@ void TForm1::addFilesFromOutside(const QStringList& paths, bool commercials)
     switch (PageControl1->currentIndex()) {
     case RotationTab:
         (commercials ? m_lists.RolicList : m_lists.MusicList).append(input.files);
-        m_lengths->request(input.files);
+        measureEntries(input.files);
         if (count > 0)
             rebuildRotationPlan();
         said = commercials

@@ -38,6 +38,7 @@ namespace tarvo
 class DesktopNotice;
 class Dialogs;
 class JobController;
+class LevellingControls;
 class MediaLengths;
 class THelpForm;
 class ToolRunner;
@@ -124,6 +125,8 @@ public:
     // What preview row k shows besides its name (plain rows off "Архив").
     PreviewRowLook previewRow(int row) const;
     MediaLengths& mediaLengths() { return *m_lengths; }
+    // Loudness of the rotation's files, measured once "Архив" levels by loudness; none before.
+    MediaLengths* mediaLevels() { return m_levels; }
 
     // Controls, by their given names.
     QTabWidget* PageControl1 = nullptr;
@@ -297,6 +300,14 @@ private:
     QLabel* buildRotationSummary();
     QWidget* buildRotationResting();
     void showRotationSummary();
+    // Lengths of files joining the rotation's lists, and their loudness when it levels so.
+    void measureEntries(const QStringList& files);
+    // The loudness of every file of the rotation's lists, when it levels by loudness.
+    void measureLevels(const QStringList& files);
+    bool rotationByLoudness() const;
+    // The gain a preview row's file will get ("+3,2 дБ"), "…" while measured, "?"
+    // unmeasurable; empty when the rotation levels by mp3gain.
+    QString entryGainText(const QString& path, bool commercial, bool* peakBound = nullptr) const;
     void showRotationResting();
     bool rotationByMinutes() const;
     void updateCampaignAction();
@@ -332,6 +343,8 @@ private:
     std::unique_ptr<ToolRunner> m_runner;
     DesktopNotice* m_desktopNotice = nullptr;
     MediaLengths* m_lengths = nullptr;
+    MediaLengths* m_levels = nullptr;
+    LevellingControls* m_rotationLevels = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
     int m_listsTab = 0; // the tab whose lists m_lists holds

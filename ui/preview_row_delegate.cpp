@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -54,7 +55,16 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
 
     const int lengthWidth = row.fontMetrics.horizontalAdvance(look.length);
-    const QRect nameArea = textArea.adjusted(0, 0, -(lengthWidth + 2 * space), 0);
+    // Gains line up in one column whatever the lengths: room for the widest of both.
+    const int gainWidth =
+        look.gain.isEmpty()
+            ? 0
+            : row.fontMetrics.horizontalAdvance(QStringLiteral("-88,8 дБ (пик)")) + 2 * space;
+    const int lengthRoom =
+        look.gain.isEmpty()
+            ? lengthWidth
+            : std::max(lengthWidth, row.fontMetrics.horizontalAdvance(QStringLiteral("8:88:88")));
+    const QRect nameArea = textArea.adjusted(0, 0, -(lengthRoom + gainWidth + 2 * space), 0);
     const QPalette::ColorGroup group =
         row.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     painter->save();
@@ -64,6 +74,9 @@ void PreviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter,
                       row.fontMetrics.elidedText(name, Qt::ElideMiddle, nameArea.width()));
     painter->drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, look.length);
+    if (!look.gain.isEmpty())
+        painter->drawText(textArea.adjusted(0, 0, -(lengthRoom + 2 * space), 0),
+                          Qt::AlignRight | Qt::AlignVCenter, look.gain);
     painter->restore();
 }
 

@@ -1,5 +1,6 @@
 // The rotation tab: its music and commercial lists and the plan preview built from them,
 // with each entry's length and the rotation's totals.
+#include "jobs/common/loudness_level.h"
 #include "jobs/rotation/artist_spacing.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
@@ -9,6 +10,7 @@
 #include "services/media_facts.h"
 #include "services/media_lengths.h"
 #include "services/media_probe.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
@@ -52,7 +55,7 @@ QLabel* TForm1::buildRotationSummary()
     const QProcessEnvironment environment = m_session.environment();
     // Few at once: mediainfo is quick, and the machine may be busy with a job.
     m_lengths = new MediaLengths(
-        [environment](const QString& path) {
+        [environment](const QString& path, const std::atomic_bool&) {
             ToolRunner runner;
             runner.setEnvironment(environment);
             const MediaFacts facts = probeMediaFacts(path, runner);
@@ -72,6 +75,19 @@ QLabel* TForm1::buildRotationSummary()
     });
     FileList->setItemDelegate(
         new PreviewRowDelegate([this](int row) { return previewRow(row); }, FileList));
+    // The gains follow the mode and the targets as they are typed; measuring starts when
+    // the mode turns to loudness.
+    m_rotationLevels = levellingControlsIn({TabSheet2}).first();
+    // A choice made on another tab shows here without a signal: measure on coming back.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == RotationTab)
+            measureLevels(m_lists.MusicList + m_lists.RolicList);
+    });
+    connect(m_rotationLevels, &LevellingControls::changed, this, [this] {
+        measureLevels(m_lists.MusicList + m_lists.RolicList);
+        FileList->viewport()->update();
+        showRotationSummary();
+    });
 
     RotationSummary = new QLabel;
     RotationSummary->setObjectName(QStringLiteral("RotationSummary"));
@@ -89,7 +105,76 @@ PreviewRowLook TForm1::previewRow(int row) const
     const QString& path = m_lists.MixedList.at(row);
     const bool commercial =
         row < m_lists.TypesList.size() && m_lists.TypesList.at(row) == QLatin1String("R");
-    return {true, commercial, entryLengthText(m_lengths->seconds(path))};
+    return {true, commercial, entryLengthText(m_lengths->seconds(path)),
+            entryGainText(path, commercial)};
+}
+
+bool TForm1::rotationByLoudness() const
+{
+    return m_rotationLevels && m_rotationLevels->targets().byLoudness();
+}
+
+void TForm1::measureEntries(const QStringList& files)
+{
+    m_lengths->request(files);
+    measureLevels(files);
+}
+
+void TForm1::measureLevels(const QStringList& files)
+{
+    if (!rotationByLoudness() || files.isEmpty())
+        return;
+    if (!m_levels) {
+        const QProcessEnvironment environment = m_session.environment();
+        // A file that is not MPEG audio is decoded into here to be measured.
+        const QString scratch = m_session.temp().GetAppTemp();
+        // Decoding is the work of a core: leave the other ones to the window and a job.
+        m_levels = new MediaLengths(
+            [environment, scratch](const QString& path, const std::atomic_bool& stopping) {
+                ToolRunner runner;
+                runner.setEnvironment(environment);
+                const MediaFacts facts = probeMediaFacts(path, runner);
+                if (scratch.isEmpty() && !facts.isCommonMp3())
+                    return MeasuredMedia();
+                const QString file = scratch + QStringLiteral("preview-level-%1.f32")
+                                                   .arg(quintptr(QThread::currentThreadId()));
+                const std::optional<Loudness> heard = measureHeard(
+                    path, facts, file,
+                    [&runner](const ToolStep& step) {
+                        return runner.run(programName(step.tool), step.arguments).ok();
+                    },
+                    nullptr, [&stopping] { return stopping.load(); });
+                return MeasuredMedia(heard ? std::max(0.0, facts.length.seconds) : -1, {}, heard);
+            },
+            std::clamp(QThread::idealThreadCount() / 2, 1, 4), this);
+        connect(m_levels, &MediaLengths::measured, this, [this] {
+            if (PageControl1->currentIndex() != RotationTab)
+                return;
+            FileList->viewport()->update();
+            showRotationSummary();
+        });
+    }
+    m_levels->request(files);
+}
+
+QString TForm1::entryGainText(const QString& path, bool commercial, bool* peakBound) const
+{
+    if (!m_levels || !rotationByLoudness())
+        return {};
+    const std::optional<double> measured = m_levels->seconds(path);
+    if (!measured)
+        return QStringLiteral("…");
+    const std::optional<Loudness> heard = m_levels->loudness(path);
+    if (*measured < 0 || !heard)
+        return QStringLiteral("?");
+    const LevelTargets targets = m_rotationLevels->targets();
+    // As an encode would level it; mp3gain's steps on a file already in the common form
+    // land within a few tenths of this.
+    const PlannedGain plan = plannedGain(
+        *heard, false, commercial ? targets.commercial : targets.music, targets.ceiling);
+    if (peakBound)
+        *peakBound = plan.peakBound;
+    return plannedGainText(plan);
 }
 
 void TForm1::showRotationSummary()
@@ -121,6 +206,23 @@ void TForm1::showRotationSummary()
     }
     for (const QString& note : m_rotationNotes)
         text += QLatin1Char('\n') + note;
+    if (rotationByLoudness()) {
+        int measuring = 0;
+        int peakBound = 0;
+        QSet<QString> counted; // a file repeated in the plan is one file
+        for (int row = 0; row < m_lists.MixedList.size(); ++row) {
+            const bool commercial = m_lists.TypesList.value(row) == QLatin1String("R");
+            const QString& path = m_lists.MixedList.at(row);
+            if (counted.contains(path + (commercial ? u'R' : u'M')))
+                continue;
+            counted.insert(path + (commercial ? u'R' : u'M'));
+            bool bound = false;
+            measuring += entryGainText(path, commercial, &bound) == QStringLiteral("…");
+            peakBound += bound;
+        }
+        if (const QString levels = levelSummaryText(measuring, peakBound); !levels.isEmpty())
+            text += QLatin1Char('\n') + levels;
+    }
     RotationSummary->setText(text);
     showRotationResting();
     RotationSummary->setToolTip(leftOutHint(coverage));
@@ -131,7 +233,7 @@ void TForm1::Lister_MusicLoad()
     forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.MusicList.append(files);
-    m_lengths->request(files);
+    measureEntries(files);
 }
 
 void TForm1::Lister_RolicLoad()
@@ -139,7 +241,7 @@ void TForm1::Lister_RolicLoad()
     forgetClearedLists();
     const QStringList files = openFiles();
     m_lists.RolicList.append(files);
-    m_lengths->request(files);
+    measureEntries(files);
 }
 
 void TForm1::Lister_ClearMusics()

@@ -51,22 +51,19 @@ std::optional<Loudness> measure(JobContext& context, JobReport& report, const QS
     return loudness;
 }
 
-// The source as the common form's encoder hears it: one channel, unchanged level.
 std::optional<Loudness> measureSource(JobContext& context, JobReport& report, const QString& source,
                                       const MediaFacts& facts, const QString& scratch)
 {
-    const auto stop = [&context] { return context.cancelled(); };
-    if (isMpegAudio(facts))
-        return measure(context, report, source, [&](QString* error) {
-            return measureLoudness(source, error, stop, MeasuredChannels::Mono);
-        });
-    if (!runStep(context, report, source, measuredFormStep(source, scratch)))
-        return std::nullopt;
-    const std::optional<Loudness> loudness = measure(context, report, source, [&](QString* error) {
-        return measureRawMonoLoudness(scratch, 44100, error, stop);
-    });
-    QFile::remove(scratch);
-    return loudness;
+    bool decoded = true;
+    QString error;
+    const std::optional<Loudness> heard = measureHeard(
+        source, facts, scratch,
+        [&](const ToolStep& step) { return decoded = runStep(context, report, source, step); },
+        &error, [&context] { return context.cancelled(); });
+    // A failed decode is in the report already.
+    if (!heard && decoded && !context.cancelled())
+        addFailure(report, source, step::Measure, -1, error);
+    return heard;
 }
 
 std::optional<Loudness> measureMade(JobContext& context, JobReport& report, const QString& input,
@@ -90,6 +87,60 @@ GainRoom roomAfter(const Loudness& made, double gain, double target, double ceil
 
 } // namespace
 
+double PlannedGain::gain() const
+{
+    return steps ? *steps * GainStepDecibels : encoded;
+}
+
+PlannedGain plannedGain(const Loudness& heard, bool commonForm, double target, double ceiling)
+{
+    PlannedGain plan;
+    if (!std::isfinite(heard.integrated)) {
+        plan.silent = true;
+        return plan;
+    }
+    const double reach = target - heard.integrated;
+    const double allowed = ceiling - heard.truePeak;
+    // Room for the encoder's overshoot when the ceiling binds.
+    plan.encoded = std::min(reach, allowed - EncoderOvershoot);
+    plan.peakBound = reach > allowed - EncoderOvershoot;
+    if (commonForm) {
+        // Global gain scales the decoded samples exactly: what the source measured, moved
+        // by the steps, is what the copy will measure.
+        const double wanted = std::min(reach, allowed);
+        const int steps = int(std::lround(wanted / GainStepDecibels));
+        const double stepped = steps * GainStepDecibels;
+        if (std::abs(stepped - wanted) <= StepTolerance && stepped <= allowed) {
+            plan.steps = steps;
+            plan.peakBound = reach > allowed;
+        }
+    }
+    return plan;
+}
+
+QString plannedGainText(const PlannedGain& plan)
+{
+    if (plan.silent)
+        return QStringLiteral("тишина");
+    const QString gain = loudnessFigure(plan.gain(), true) + QStringLiteral(" дБ");
+    return plan.peakBound ? gain + QStringLiteral(" (пик)") : gain;
+}
+
+std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& facts,
+                                     const QString& scratch, const StepRun& run, QString* error,
+                                     const std::function<bool()>& stop)
+{
+    if (isMpegAudio(facts))
+        return measureLoudness(source, error, stop, MeasuredChannels::Mono);
+    if (!run(measuredFormStep(source, scratch))) {
+        QFile::remove(scratch);
+        return std::nullopt;
+    }
+    const std::optional<Loudness> loudness = measureRawMonoLoudness(scratch, 44100, error, stop);
+    QFile::remove(scratch);
+    return loudness;
+}
+
 QString loweredNotice(const QString& input, const PreparedFacts::Level& level)
 {
     const double quieter = level.target - level.made.integrated;
@@ -109,8 +160,9 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
         return std::nullopt;
     LoudnessMade made;
     made.level.target = target;
+    const PlannedGain plan = plannedGain(*heard, facts.isCommonMp3(), target, ceiling);
     // Silence has no loudness to level: made as it is, and said so.
-    if (!std::isfinite(heard->integrated)) {
+    if (plan.silent) {
         const bool copied = facts.isCommonMp3();
         if (!(copied ? copyStep(context, report, source, output)
                      : runStep(context, report, source, commonMp3Step(source, output))))
@@ -125,31 +177,24 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
     GainRoom room{target - heard->integrated, ceiling - heard->truePeak};
     std::optional<Loudness> result;
     double gain = 0;
-    if (facts.isCommonMp3()) {
-        // Global gain scales the decoded samples exactly: what the source measured, moved
-        // by the steps, is what the copy will measure.
-        const int steps = int(std::lround(std::min(room.reach, room.allowed) / GainStepDecibels));
-        const double stepped = steps * GainStepDecibels;
-        if (std::abs(stepped - std::min(room.reach, room.allowed)) <= StepTolerance &&
-            stepped <= room.allowed) {
-            if (!copyStep(context, report, source, output) ||
-                (steps != 0 && !runStep(context, report, source, gainStepsStep(output, steps))))
-                return std::nullopt;
-            result = measureMade(context, report, source, output);
-            if (!result)
-                return std::nullopt;
-            gain = stepped;
-            made.encoded = false;
-            if (result->truePeak > ceiling ||
-                std::abs(result->integrated - std::min(target, heard->integrated + room.allowed)) >
-                    AimTolerance)
-                result.reset(); // encoded after all, from what it taught
-        }
+    if (plan.steps) {
+        const int steps = *plan.steps;
+        if (!copyStep(context, report, source, output) ||
+            (steps != 0 && !runStep(context, report, source, gainStepsStep(output, steps))))
+            return std::nullopt;
+        result = measureMade(context, report, source, output);
+        if (!result)
+            return std::nullopt;
+        gain = plan.gain();
+        made.encoded = false;
+        if (result->truePeak > ceiling ||
+            std::abs(result->integrated - std::min(target, heard->integrated + room.allowed)) >
+                AimTolerance)
+            result.reset(); // encoded after all, from what it taught
     }
     if (!result) {
         made.encoded = true;
-        // Room for the encoder's overshoot when the ceiling binds.
-        gain = std::min(room.reach, room.allowed - EncoderOvershoot);
+        gain = plan.encoded;
         for (int encode = 0; encode < MostEncodes; ++encode) {
             if (!runStep(context, report, source, commonMp3Step(source, output, gain)))
                 return std::nullopt;

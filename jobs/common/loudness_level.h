@@ -3,10 +3,12 @@
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
 #include "jobs/engine/prepared_facts.h"
+#include "jobs/engine/tool_steps.h"
 #include "services/media_facts.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,31 @@ struct LoudnessMade {
     PreparedFacts::Level level;
     bool encoded = true; // false: copied, then levelled by mp3gain's lossless steps
 };
+
+// How a source that measured `heard` is brought to its target: the gain of its first encode,
+// or mp3gain's steps on a copy when it is already in the common form and whole steps land
+// near enough. The job may correct an encode after measuring it; the window shows this.
+struct PlannedGain {
+    double encoded = 0;       // dB of the first encode (also when steps are tried first)
+    std::optional<int> steps; // global-gain steps on a copy instead of an encode
+    bool peakBound = false;   // the ceiling, not the target, decides it: the file ends quieter
+    bool silent = false;      // nothing to level
+    double gain() const;      // dB, either way
+};
+PlannedGain plannedGain(const Loudness& heard, bool commonForm, double target, double ceiling);
+// "+3,2 дБ", "-1,5 дБ (пик)" for one held back by its ceiling, "тишина".
+QString plannedGainText(const PlannedGain& plan);
+
+// Runs one tool step; false when it failed (the caller reports how).
+using StepRun = std::function<bool(const ToolStep& step)>;
+
+// The source as the common form's encoder hears it: one channel, unchanged level. MPEG
+// audio is decoded in this process; anything else is first decoded by ffmpeg, through
+// `run`, into `scratch` (removed again). Empty when it cannot be measured: with `error`
+// set, or with none when the decode step failed or `stop` said so.
+std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& facts,
+                                     const QString& scratch, const StepRun& run, QString* error,
+                                     const std::function<bool()>& stop = {});
 
 // Makes `output`, the common MP3 form of `source` (whose `facts` the probe found), at
 // `target` LUFS with a true peak at or under `ceiling` dBTP: the source is measured (in

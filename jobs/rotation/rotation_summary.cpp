@@ -69,6 +69,18 @@ QString entryLengthText(std::optional<double> seconds)
     return playTimeText(*seconds);
 }
 
+QString levelSummaryText(int measuring, int peakBound)
+{
+    QStringList said;
+    if (measuring > 0)
+        said << QStringLiteral("Громкость измеряется, осталось файлов: %1").arg(measuring);
+    if (peakBound > 0)
+        said << QStringLiteral("Пик не даст дотянуть до цели %1 (помечены «пик»)")
+                    .arg(countRu(peakBound, QStringLiteral("файлу"), QStringLiteral("файлам"),
+                                 QStringLiteral("файлам")));
+    return said.join(QLatin1Char('\n'));
+}
+
 namespace
 {
 

@@ -30,6 +30,11 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
 // be read, "…" while it is being measured.
 QString entryLengthText(std::optional<double> seconds);
 
+// Under the preview when levelling by loudness: the files whose loudness is still being
+// measured, and those whose peak will keep them under their target (their rows say
+// "(пик)"). Empty when there is nothing to say.
+QString levelSummaryText(int measuring, int peakBound);
+
 // How the plan's music stands against the music list: the list entries it leaves out and
 // the ones it plays more than once. A file's plays are shared out over its entries, so a
 // file listed twice and played once has one entry left out.

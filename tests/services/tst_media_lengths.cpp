@@ -56,7 +56,8 @@ private slots:
 void TestMediaLengths::fewAtOnceEachPathOnce()
 {
     GatedMeasure measure;
-    MediaLengths lengths([&measure](const QString& path) { return measure(path); }, 2);
+    MediaLengths lengths(
+        [&measure](const QString& path, const std::atomic_bool&) { return measure(path); }, 2);
     // A failed check must not leave the workers held: the destructor waits for them.
     const auto open = qScopeGuard([&measure] { measure.gate.release(1000); });
     QSignalSpy measured(&lengths, &MediaLengths::measured);
@@ -81,7 +82,8 @@ void TestMediaLengths::unreadableTriedAgainKnownNot()
 {
     GatedMeasure measure;
     measure.gate.release(100);
-    MediaLengths lengths([&measure](const QString& path) { return measure(path); }, 4);
+    MediaLengths lengths(
+        [&measure](const QString& path, const std::atomic_bool&) { return measure(path); }, 4);
     lengths.request({"/good", "/bad"});
     QTRY_VERIFY(!lengths.busy());
     QCOMPARE(lengths.seconds("/bad").value_or(-2), -1.0);

@@ -2,8 +2,10 @@
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +37,7 @@ private slots:
     void lengthsAndTotal();
     void windowTurnsWhileManyAreMeasured();
     void summaryTellsWhatThePlanLeavesOut();
+    void gainPerRowWhenLevellingByLoudness();
 };
 
 void TestRotationPreview::lengthsAndTotal()
@@ -161,6 +164,58 @@ void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
     QVERIFY2(summary().startsWith("Музыка: 6, ролики: 3, повторятся: 1 трек, время звучания: "),
              qPrintable(summary()));
     QCOMPARE(f.window.RotationSummary->toolTip(), QString());
+}
+
+// By loudness, each row shows the gain its file will get: a 997 Hz tone at 0.1 of full
+// scale measures -23.0 LUFS whatever the program does, so it takes +8 dB to -15 LUFS; a
+// quiet file with near-full-scale clicks is held back by its peak.
+void TestRotationPreview::gainPerRowWhenLevellingByLoudness()
+{
+    const QString tone = m_media.filePath("tone.wav");
+    const QString clicks = m_media.filePath("clicks.mp3");
+    QVERIFY(test::ffmpeg(
+        {"-f", "lavfi", "-i", "aevalsrc=exprs=0.1*sin(2*PI*997*t):s=44100", "-t", "4", tone}));
+    QVERIFY(
+        test::ffmpeg({"-f", "lavfi", "-i",
+                      "aevalsrc=exprs=0.015*sin(2*PI*440*t)+0.95*lt(mod(t\\,1)\\,0.0002):s=44100",
+                      "-t", "4", clicks}));
+
+    WindowFixture f;
+    f.window.PageControl1->setCurrentIndex(1);
+    f.window.StepEdit->setText("1");
+    f.dialogs.fileAnswers.append({tone});
+    f.window.BtnLoad12->click();
+    f.dialogs.fileAnswers.append({clicks});
+    f.window.BtnLoad14->click();
+    QCOMPARE(f.rows(), QString("clicks.mp3 tone.wav"));
+    // mp3gain levels: nothing is measured for it, and no gain is shown.
+    QVERIFY(!f.window.mediaLevels());
+    QCOMPARE(f.window.previewRow(1).gain, QString());
+
+    auto* mode = f.window.TabSheet2->findChild<QComboBox*>("LevelMode");
+    QVERIFY(mode);
+    mode->setCurrentIndex(1);
+    QVERIFY(f.window.mediaLevels());
+    QCOMPARE(f.window.previewRow(1).gain, QString("…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLevels()->busy(), 60000);
+    QCOMPARE(f.window.previewRow(1).gain, QString("+8,0 дБ"));
+    const QString held = f.window.previewRow(0).gain;
+    QVERIFY2(held.startsWith("-") && held.endsWith(" дБ (пик)"), qPrintable(held));
+    QVERIFY2(f.window.RotationSummary->text().endsWith(
+                 "Пик не даст дотянуть до цели 1 файлу (помечены «пик»)"),
+             qPrintable(f.window.RotationSummary->text()));
+
+    // A target typed anew moves the gain at once: the loudness is known.
+    auto* music = f.window.TabSheet2->findChild<QLineEdit*>("MusicTarget");
+    QVERIFY(music);
+    music->selectAll();
+    QTest::keyClicks(music, "-20");
+    QVERIFY(!f.window.mediaLevels()->busy());
+    QCOMPARE(f.window.previewRow(1).gain, QString("+3,0 дБ"));
+
+    mode->setCurrentIndex(0);
+    QCOMPARE(f.window.previewRow(1).gain, QString());
+    QVERIFY(!f.window.RotationSummary->text().contains("Пик"));
 }
 
 QTEST_MAIN(TestRotationPreview)

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarvo
 {
@@ -29,6 +30,39 @@ void SuffixLineEdit::followCount(const QString& one, const QString& few, const Q
     };
     connect(this, &QLineEdit::textChanged, this, agree);
     agree();
+}
+
+ShownPageTabs::ShownPageTabs(QWidget* parent) : QTabWidget(parent)
+{
+    connect(this, &QTabWidget::currentChanged, this, &QWidget::updateGeometry);
+}
+
+namespace
+{
+
+// A size of all pages made that of the shown one in height.
+QSize withShownPage(const QTabWidget& tabs, QSize size, QSize (QWidget::*hint)() const)
+{
+    const QWidget* shown = tabs.currentWidget();
+    if (!shown)
+        return size;
+    int tallest = 0;
+    for (int k = 0; k < tabs.count(); ++k)
+        tallest = std::max(tallest, (tabs.widget(k)->*hint)().height());
+    size.rheight() -= tallest - (shown->*hint)().height();
+    return size;
+}
+
+} // namespace
+
+QSize ShownPageTabs::sizeHint() const
+{
+    return withShownPage(*this, QTabWidget::sizeHint(), &QWidget::sizeHint);
+}
+
+QSize ShownPageTabs::minimumSizeHint() const
+{
+    return withShownPage(*this, QTabWidget::minimumSizeHint(), &QWidget::minimumSizeHint);
 }
 
 QSize SuffixLineEdit::sizeHint() const

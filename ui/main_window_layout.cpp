@@ -89,16 +89,25 @@ QComboBox* fixedList(const QStringList& entries, const char* name)
     return combo;
 }
 
-// The group box "Параметры:" holding a tab's controls in one row.
+QHBoxLayout* addRow(QVBoxLayout* rows)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    rows->addLayout(row);
+    return row;
+}
+
+// The group box "Параметры:" holding a tab's controls in one row (a second row goes below
+// with addRow on the group's layout).
 QHBoxLayout* parametersRow(QWidget* tab, QGroupBox*& group, const char* name)
 {
     auto* tabLayout = new QVBoxLayout(tab);
     tabLayout->setContentsMargins(6, 6, 6, 6);
     group = named(new QGroupBox(QStringLiteral("Параметры:")), name);
     tabLayout->addWidget(group);
-    auto* row = new QHBoxLayout(group);
-    row->setSpacing(10);
-    return row;
+    auto* rows = new QVBoxLayout(group);
+    rows->setSpacing(8);
+    return addRow(rows);
 }
 
 void addBottom(QHBoxLayout* row, QWidget* widget, int stretch = 0)
@@ -130,7 +139,7 @@ QWidget* pictureSecondsColumn(QLineEdit*& edit, const char* name)
 
 void TForm1::buildTabs()
 {
-    PageControl1 = named(new QTabWidget, "PageControl1");
+    PageControl1 = named(new ShownPageTabs, "PageControl1");
     PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     TabSheet1 = named(buildJoinTab(), "TabSheet1");
     TabSheet2 = named(buildRotationTab(), "TabSheet2");
@@ -218,30 +227,35 @@ QWidget* TForm1::buildRotationTab()
     LabeledExportZIPfile = edit(QStringLiteral("output"), "LabeledExportZIPfile", 170);
     BtnConvert4 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert4");
 
-    addBottom(row, BtnLoad14);
-    addBottom(row, BtnLoad12);
+    // Two rows: what the rotation is made of and how it is levelled, then its order by
+    // artist and where it goes.
+    auto* loads = new QWidget;
+    auto* loadColumn = new QVBoxLayout(loads);
+    loadColumn->setContentsMargins(0, 0, 0, 0);
+    loadColumn->setSpacing(2);
+    loadColumn->addWidget(BtnLoad14);
+    loadColumn->addWidget(BtnLoad12);
+    addBottom(row, loads);
     addBottom(row, labeledColumn(caption(QStringLiteral("Ролик каждые")), StepEdit, nullptr,
                                  RotationRuleBox));
     addBottom(row, radios);
-    addBottom(row, labeledColumn(gapCaption, ArtistGapSpin));
-    addBottom(row,
+    row->addStretch(1);
+    addBottom(row, new LevellingControls(true));
+
+    QHBoxLayout* second = addRow(static_cast<QVBoxLayout*>(GroupBox2->layout()));
+    addBottom(second, labeledColumn(gapCaption, ArtistGapSpin));
+    addBottom(second,
               labeledColumn(caption(QStringLiteral("Выходная директория")), LabeledExportZIP,
                             SpeedButton2, NOTZIPCheckBox),
               3);
     addBottom(
-        row,
+        second,
         capped(labeledColumn(caption(QStringLiteral("Имя файла (zip)")), LabeledExportZIPfile),
                LabeledExportZIPfile),
         1);
-    // The chain's run beside the one shop's, as small as it can be.
     BtnShops = named(new QPushButton(QStringLiteral("Собрать для всех магазинов…")), "BtnShops");
-    addBottom(row, new LevellingControls(true));
-    auto* builds = new QWidget;
-    auto* buildColumn = new QVBoxLayout(builds);
-    buildColumn->setContentsMargins(0, 0, 0, 0);
-    buildColumn->addWidget(BtnShops);
-    buildColumn->addWidget(BtnConvert4);
-    addBottom(row, builds);
+    addBottom(second, BtnShops);
+    addBottom(second, BtnConvert4);
     return tab;
 }
 
@@ -327,8 +341,11 @@ QWidget* TForm1::buildConverterTab()
                             SpeedButton6),
               3);
     addBottom(row, labeledColumn(Label2, ConvertType));
-    addBottom(row, new LevellingControls(false));
     addBottom(row, BtnConvertStart);
+    // Levelling is the MP3 output's: below the format, where the row has no room for it.
+    QHBoxLayout* second = addRow(static_cast<QVBoxLayout*>(GroupBox5->layout()));
+    second->addStretch(1);
+    addBottom(second, new LevellingControls(false));
     return tab;
 }
 

@@ -2,12 +2,16 @@
 #include "ui/edit_widgets.h"
 #include "ui/help_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
+#include <cstdlib>
 
 using namespace tarvo;
 
@@ -19,6 +23,8 @@ private slots:
     void tabSwitchEmptiesListsKeepsEdits_data();
     void tabSwitchEmptiesListsKeepsEdits();
     void everyToolButtonHasIconAndTip();
+    void parametersReadWholeAtSmallestSize_data();
+    void parametersReadWholeAtSmallestSize();
     void keyFilters_data();
     void keyFilters();
     void folderPickers_data();
@@ -123,6 +129,48 @@ void TestMainWindow::everyToolButtonHasIconAndTip()
     QCOMPARE(f.window.BtnLoad36->toolTip(), QString("Перемешать"));
     QCOMPARE(f.window.BtnLoad16->toolTip(), QString("Очистить список роликов"));
     QCOMPARE(f.window.BtnLoad3->height(), 58); // the one-step moves are the tall ones
+}
+
+void TestMainWindow::parametersReadWholeAtSmallestSize_data()
+{
+    QTest::addColumn<int>("tab");
+    for (int tab = 0; tab < 5; ++tab)
+        QTest::newRow(qPrintable(QString::number(tab))) << tab;
+}
+
+// At the smallest window every caption, button, list and figure of a tab's parameters
+// shows whole: a squeezed row once cut "Громкость" short and hid the targets' figures.
+void TestMainWindow::parametersReadWholeAtSmallestSize()
+{
+    QFETCH(int, tab);
+    WindowFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.window.resize(f.window.minimumSize());
+    f.window.PageControl1->setCurrentIndex(tab);
+    QTRY_COMPARE(f.window.size(), f.window.minimumSize());
+    QWidget* page = f.window.PageControl1->currentWidget();
+    QTRY_VERIFY(page->isVisible());
+    QApplication::processEvents();
+    QStringList cut;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap())
+            needed = label->minimumSizeHint().width();
+        else if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                 qobject_cast<SuffixLineEdit*>(widget))
+            needed = widget->minimumSizeHint().width();
+        if (widget->width() < needed)
+            cut << QString("%1 %2 < %3")
+                       .arg(widget->objectName(), QString::number(widget->width()),
+                            QString::number(needed));
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    // The header fits the shown tab, not the tallest (give or take the stack's frame).
+    QVERIFY2(std::abs(page->height() - page->sizeHint().height()) <= 4,
+             qPrintable(QString("%1 for %2").arg(page->height()).arg(page->sizeHint().height())));
 }
 
 void TestMainWindow::keyFilters_data()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/engine/job_definition.h"
+#include "services/loudness.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,8 @@ struct LevelTargets {
     double ceiling = DefaultCeiling;             // dBTP
 
     bool byLoudness() const { return mode == LevelMode::Loudness; }
+    // The peak a made file may reach without a warning in the job's summary.
+    double peakCeiling() const { return byLoudness() ? ceiling : TruePeakLimit; }
 };
 
 // "-15", "-15.5" or "-15,5" as a number; nothing for anything else.

@@ -197,6 +197,7 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
 {
     JobReport report;
     report.title = ConverterCaption;
+    report.peakCeiling = options.level.peakCeiling();
     report.successText = QStringLiteral("Готово!");
     const QStringList sources = absolutePaths(options.sources);
     report.journalLines = sources;

@@ -49,6 +49,9 @@ struct JobReport {
     int plannedEntries = 0; // a rotation's plan length; 0 for the other jobs
     int preparedInputs = 0; // inputs whose prepared form the cache was asked for
     int cachedInputs = 0;   // of those, taken from the cache
+    // The highest true peak the summary lets pass without a warning: levelling to a
+    // loudness target brings its own ceiling.
+    double peakCeiling = TruePeakLimit;
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };

@@ -20,9 +20,9 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2.0;
 }
 
-bool mayClip(const Loudness& loudness)
+bool mayClip(const Loudness& loudness, double ceiling)
 {
-    return loudness.truePeak > TruePeakLimit;
+    return loudness.truePeak > ceiling;
 }
 
 QString clipWarning(const Loudness& loudness)
@@ -117,18 +117,18 @@ QStringList madeSummary(const JobReport& report)
             continue;
         ++measured;
         only = &*output.loudness;
-        if (mayClip(*output.loudness))
+        if (mayClip(*output.loudness, report.peakCeiling))
             ++clipping;
     }
     if (measured == 1)
         lines << QStringLiteral("Громкость %1 LUFS, %2")
                      .arg(loudnessFigure(only->integrated),
-                          mayClip(*only)
+                          mayClip(*only, report.peakCeiling)
                               ? clipWarning(*only)
                               : QStringLiteral("пик %1 dBTP").arg(loudnessFigure(only->truePeak)));
     else if (clipping > 0)
         lines << QStringLiteral("Возможны искажения: пик выше %1 dBTP у %2 из %3 %4")
-                     .arg(loudnessFigure(TruePeakLimit))
+                     .arg(loudnessFigure(report.peakCeiling))
                      .arg(clipping)
                      .arg(measured)
                      .arg(filesAfterFrom(measured));
@@ -136,7 +136,7 @@ QStringList madeSummary(const JobReport& report)
         lines << QStringLiteral("Громкость измерена у %1 %2, пики не выше %3 dBTP")
                      .arg(measured)
                      .arg(filesAfterFrom(measured))
-                     .arg(loudnessFigure(TruePeakLimit));
+                     .arg(loudnessFigure(report.peakCeiling));
     if (const QString difference = rotationDifference(report); !difference.isEmpty())
         lines << difference;
     if (report.cachedInputs > 0)
@@ -154,7 +154,7 @@ QStringList loudnessLines(const JobReport& report)
         QString line = QStringLiteral("%1 LUFS  %2 dBTP  %3")
                            .arg(loudnessFigure(output.loudness->integrated),
                                 loudnessFigure(output.loudness->truePeak, true), output.name);
-        if (mayClip(*output.loudness))
+        if (mayClip(*output.loudness, report.peakCeiling))
             line += QStringLiteral("  — ") + clipWarning(*output.loudness);
         lines << line;
     }

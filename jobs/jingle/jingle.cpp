@@ -131,6 +131,7 @@ JobReport Jingle_Convert(const JingleOptions& options, JobContext& context)
 {
     JobReport report;
     report.title = JingleCaption;
+    report.peakCeiling = options.level.peakCeiling();
     const QStringList commercials = absolutePaths(options.commercials);
     report.journalLines = commercials;
     const int n = int(commercials.size());

@@ -164,6 +164,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
 {
     JobReport report;
     report.title = JoinMp3Caption;
+    report.peakCeiling = options.level.peakCeiling();
     const QStringList sources = absolutePaths(options.sources);
     report.journalLines = sources;
     const int n = int(sources.size());

@@ -148,6 +148,7 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
 {
     JobReport report;
     report.title = RotationCaption;
+    report.peakCeiling = options.level.peakCeiling();
     const QStringList plan = absolutePaths(options.plan);
     report.journalLines = plan;
     report.total = int(plan.size());

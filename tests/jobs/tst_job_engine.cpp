@@ -236,6 +236,21 @@ private slots:
             << QStringList{"-13,0 LUFS  -1,5 dBTP  00000_ad.wav.mp3",
                            "-16,0 LUFS  -2,3 dBTP  00002_song.mp3.mp3"};
 
+        // Levelled to a loudness target under a lower ceiling: that ceiling is the warning's.
+        JobReport ceiling = rotation;
+        ceiling.failures.clear();
+        ceiling.total = ceiling.done = ceiling.plannedEntries = 2;
+        ceiling.peakCeiling = -2.0;
+        QTest::newRow("own ceiling")
+            << ceiling
+            << "Процесс завершен!\n\nСделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
+               "Возможны искажения: пик выше -2,0 dBTP у 1 из 2 файлов\n"
+               "Ролики громче музыки на +3,0 LU (медианы: ролики -13,0 LUFS, музыка -16,0 LUFS)"
+            << "/air"
+            << QStringList{"-13,0 LUFS  -1,5 dBTP  00000_ad.wav.mp3  — возможны искажения: пик "
+                           "-1,5 dBTP",
+                           "-16,0 LUFS  -2,3 dBTP  00002_song.mp3.mp3"};
+
         JobReport failed;
         failed.total = 1;
         failed.failures << JobFailure{"/m/a.mp3", step::Convert, 1, "a.mp3: Invalid data"};

@@ -57,8 +57,13 @@ const QStringList Header = {QStringLiteral("Файл"),           QStringLiteral
                             QStringLiteral("Длина цикла, с"), QStringLiteral("Первый выход, с"),
                             QStringLiteral("Выходов в час"),  QStringLiteral("Выходов в день")};
 
-QString csvCell(const QString& text)
+QString csvCell(QString text)
 {
+    // A spreadsheet runs a cell that starts like a formula: a file named "=HYPERLINK(…)"
+    // must stay a name, so it gets the apostrophe that marks text.
+    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && FormulaStarts.contains(text.front()))
+        text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;

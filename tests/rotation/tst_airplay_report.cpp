@@ -174,27 +174,32 @@ private slots:
     }
 
     // What a spreadsheet opens: the mark, the header, the cells quoted where they must
-    // be, campaign dates, decimal commas; and the page shows every name as text.
+    // be, campaign dates, decimal commas, formulas kept as text; and the page shows every
+    // name as text.
     void csvAndPage()
     {
         Campaign campaign;
         QVERIFY(parseCampaign("2026-12-01", "2026-12-31", "1-5", campaign));
         const QList<PlayedEntry> loop{{"/in/Скидки; \"зима\".mp3", "R", 30.25},
                                       {"/in/M1.mp3", "M", 569.75},
-                                      {"/in/<b>&amp.mp3", "R", 20}};
+                                      {"/in/<b>&amp.mp3", "R", 20},
+                                      {"/in/=HYPERLINK(\"x\").mp3", "R", 0}};
         const AirplayReport report =
             airplayReport(loop, {{"/in/Скидки; \"зима\".mp3", campaign}}, OpeningHours{});
         const QByteArray csv = airplayCsv(report);
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0), QString("Файл;Показ с;Показ по;Выходов за цикл;Длина цикла, с;"
                                       "Первый выход, с;Выходов в час;Выходов в день"));
         QCOMPARE(lines.at(1),
                  QString("\"Скидки; \"\"зима\"\".mp3\";2026-12-01;2026-12-31;1;620,0;0,0;"
                          "5,83;70"));
         QCOMPARE(lines.at(2), QString("<b>&amp.mp3;;;1;620,0;600,0;5,75;69"));
-        QCOMPARE(lines.at(3), QString());
+        // A name that starts like a formula is marked as text, never run.
+        QVERIFY2(lines.at(3).startsWith("\"'=HYPERLINK(\"\"x\"\").mp3\";;;1;"),
+                 qPrintable(lines.at(3)));
+        QCOMPARE(lines.at(4), QString());
 
         const QString page = QString::fromUtf8(airplayHtml(report, {"Магазин <№1>", {}}));
         QVERIFY(page.contains("Магазин &lt;№1&gt;"));

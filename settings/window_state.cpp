@@ -58,4 +58,11 @@ bool saveWindowState(const QString& path, const WindowState& state, QString* err
     return ini.save(path, error);
 }
 
+QSize fittedWindowSize(QSize wanted, QSize minimum, QSize available)
+{
+    // A title bar and borders, as common window managers draw them.
+    const QSize frame(16, 40);
+    return wanted.boundedTo(available - frame).expandedTo(minimum);
+}
+
 } // namespace tarvo

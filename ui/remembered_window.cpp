@@ -13,8 +13,15 @@ namespace tarvo
 void TForm1::restoreWindowState()
 {
     const std::optional<WindowState> state = loadWindowState(m_session.windowStateFile());
-    if (!state)
+    if (!state) {
+        // The first run: the default size, as far as the screen has room for it.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            resize(fittedWindowSize(size(), minimumSize(), area.size()));
+            move(area.center() - rect().center());
+        }
         return;
+    }
     if (state->tab < PageControl1->count())
         PageControl1->setCurrentIndex(state->tab);
     QRect area = state->normalGeometry;

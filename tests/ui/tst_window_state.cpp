@@ -1,3 +1,4 @@
+#include "settings/window_state.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"
 
@@ -33,6 +34,8 @@ private slots:
     void damagedStateIgnored_data();
     void damagedStateIgnored();
     void placeOffEveryScreenBroughtBack();
+    void defaultSizeFitsTheScreen_data();
+    void defaultSizeFitsTheScreen();
 };
 
 void TestWindowState::savedStateReturns_data()
@@ -89,11 +92,13 @@ void TestWindowState::damagedStateIgnored()
 {
     QFETCH(QByteArray, text);
     WindowFixture f;
-    const QPoint defaultPlace = f.window.pos();
     writeState(f.session, text);
     f.window.FormCreate();
-    QCOMPARE(f.window.size(), QSize(1206, 764));
-    QCOMPARE(f.window.pos(), defaultPlace);
+    // The default size, as the test screen has room for it, in the default place.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(f.window.size(),
+             fittedWindowSize(QSize(1206, 764), f.window.minimumSize(), screen.size()));
+    QCOMPARE(f.window.geometry().center(), screen.center());
     QVERIFY(!f.window.isMaximized());
     QCOMPARE(f.window.PageControl1->currentIndex(), 0);
     QCOMPARE(f.dialogs.messages, QStringList());
@@ -112,6 +117,24 @@ void TestWindowState::placeOffEveryScreenBroughtBack()
     QCOMPARE(f.window.size(), QSize(1100, 720));
     QCOMPARE(f.window.geometry().center(),
              QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+void TestWindowState::defaultSizeFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("full HD: the default") << QSize(1920, 1040) << QSize(1206, 764);
+    QTest::newRow("1366x768 laptop: lower, frame and status bar in view")
+        << QSize(1366, 768) << QSize(1206, 728);
+    QTest::newRow("with a panel") << QSize(1366, 740) << QSize(1206, 700);
+    QTest::newRow("smaller than the smallest window") << QSize(1024, 600) << QSize(1016, 682);
+}
+
+void TestWindowState::defaultSizeFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QSize, size);
+    QCOMPARE(fittedWindowSize(QSize(1206, 764), QSize(1016, 682), screen), size);
 }
 
 QTEST_MAIN(TestWindowState)

@@ -1,4 +1,5 @@
 // Controls that do not apply to the chosen settings are disabled, with their captions.
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 #include "ui/tool_button_states.h"
 
@@ -33,6 +34,9 @@ void TForm1::applyControlRules()
     const bool video = ConvertType->currentIndex() != 0;
     setApplicable(TimeFrameImageConvertor, video);
     setApplicable(RotateSelectorConvertor, video);
+    // Only an MP3 is levelled.
+    for (LevellingControls* levelling : levellingControlsIn({TabSheet5}))
+        levelling->setEnabled(!video);
     applyToolButtonStates(*this);
 }
 

@@ -197,7 +197,9 @@ JobReport Lister_ConvertFiles(const ConvertOptions& options, JobContext& context
 {
     JobReport report;
     report.title = ConverterCaption;
-    report.peakCeiling = options.level.peakCeiling();
+    // Only an MP3 is levelled to a target; a video's sound keeps the usual warning.
+    if (options.type == QLatin1String("mp3"))
+        report.peakCeiling = options.level.peakCeiling();
     report.successText = QStringLiteral("Готово!");
     const QStringList sources = absolutePaths(options.sources);
     report.journalLines = sources;

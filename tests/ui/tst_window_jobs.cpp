@@ -3,6 +3,7 @@
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"
 #include "ui/desktop_notice.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -554,6 +555,9 @@ private slots:
         QTEST(w.window.TimeFrameImageConvertor->isEnabled(), "pictures");
         QTEST(w.window.RotateSelectorConvertor->isEnabled(), "pictures");
         QTEST(w.window.Label3->isEnabled(), "pictures"); // captions go grey with their controls
+        // A video's sound is not levelled: its levelling is grey when pictures are not.
+        QFETCH(bool, pictures);
+        QCOMPARE(levellingControlsIn({w.window.TabSheet5}).first()->isEnabled(), !pictures);
     }
 
     void noticeWhileTheUserIsElsewhere_data()

@@ -31,7 +31,9 @@ namespace
 
 // One pass: at each position the first track in list order that its artist's gap allows,
 // unless an artist would run out of room for its gap later (then that artist, the one
-// with most tracks left first); when none is allowed, the artist waiting longest.
+// with most tracks left first); when none is allowed, the artist waiting longest. The
+// player loops: an artist's last track must leave its gap before its first comes round
+// again, so each placed artist has a last position.
 QList<int> placeByGaps(const QStringList& keys, const QHash<QString, int>& gaps)
 {
     const int total = int(keys.size());
@@ -43,9 +45,16 @@ QList<int> placeByGaps(const QStringList& keys, const QHash<QString, int>& gaps)
     for (int track = 0; track < total; ++track)
         pending << track;
     QHash<QString, int> lastPlaced;
+    QHash<QString, int> firstPlaced;
     const auto waitOf = [&](const QString& key, int position) {
         const auto last = lastPlaced.constFind(key);
         return last == lastPlaced.cend() ? std::numeric_limits<int>::max() : position - *last - 1;
+    };
+    // One past the last position the artist may take and still meet its first track
+    // `gap` tracks after the loop's end.
+    const auto endOf = [&](const QString& key, int gap) {
+        const auto first = firstPlaced.constFind(key);
+        return first == firstPlaced.cend() ? total : std::min(total, total - gap + *first);
     };
     QList<int> order;
     for (int position = 0; position < total; ++position) {
@@ -56,12 +65,14 @@ QList<int> placeByGaps(const QStringList& keys, const QHash<QString, int>& gaps)
         for (int k = 0; k < pending.size(); ++k) {
             const QString& key = keys.at(pending.at(k));
             const int gap = gaps.value(key);
-            const bool free = key.isEmpty() || waitOf(key, position) >= gap;
+            const bool free =
+                key.isEmpty() || (waitOf(key, position) >= gap && position < endOf(key, gap));
             if (free && chosen < 0)
                 chosen = k;
             if (free && !key.isEmpty() && gap > 0) {
                 const int count = left.value(key);
-                const bool mustGo = qint64(count - 1) * (gap + 1) + 1 >= room;
+                const bool mustGo =
+                    qint64(count - 1) * (gap + 1) + 1 >= std::min(room, endOf(key, gap) - position);
                 if (mustGo && (tight < 0 || count > left.value(keys.at(pending.at(tight)))))
                     tight = k;
             }
@@ -77,6 +88,7 @@ QList<int> placeByGaps(const QStringList& keys, const QHash<QString, int>& gaps)
         const int track = pending.takeAt(take);
         order << track;
         if (!keys.at(track).isEmpty()) {
+            firstPlaced.insert(keys.at(track), firstPlaced.value(keys.at(track), position));
             lastPlaced[keys.at(track)] = position;
             --left[keys.at(track)];
         }
@@ -84,21 +96,30 @@ QList<int> placeByGaps(const QStringList& keys, const QHash<QString, int>& gaps)
     return order;
 }
 
-// The least number of other tracks between two tracks of each artist with two or more.
+// The least number of other tracks between two tracks of each artist with two or more,
+// the loop's end to its start included.
 QHash<QString, int> reachedGaps(const QStringList& keys, const QList<int>& order)
 {
     QHash<QString, int> reached;
+    QHash<QString, int> firstPlaced;
     QHash<QString, int> lastPlaced;
-    for (int position = 0; position < order.size(); ++position) {
+    const int total = int(order.size());
+    const auto note = [&reached](const QString& key, int wait) {
+        reached[key] = std::min(reached.value(key, wait), wait);
+    };
+    for (int position = 0; position < total; ++position) {
         const QString& key = keys.at(order.at(position));
         if (key.isEmpty())
             continue;
-        if (lastPlaced.contains(key)) {
-            const int wait = position - lastPlaced.value(key) - 1;
-            reached[key] = std::min(reached.value(key, wait), wait);
-        }
+        if (lastPlaced.contains(key))
+            note(key, position - lastPlaced.value(key) - 1);
+        else
+            firstPlaced[key] = position;
         lastPlaced[key] = position;
     }
+    for (auto last = lastPlaced.cbegin(); last != lastPlaced.cend(); ++last)
+        if (reached.contains(last.key()))
+            note(last.key(), total - 1 - last.value() + firstPlaced.value(last.key()));
     return reached;
 }
 
@@ -124,13 +145,13 @@ ArtistSpacing spaceArtists(const QStringList& artists, int gap)
             spacing.order << track;
         return spacing;
     }
-    // Each artist aims at the gap or, when its share of the music cannot have it, at the
-    // most it can: an artist aiming too high would take its room from the rest and end
-    // with its last tracks side by side.
+    // Each artist aims at the gap or, when its share of the music cannot have it around
+    // the loop, at the most it can: an artist aiming too high would take its room from
+    // the rest and end with its last tracks side by side.
     QHash<QString, int> aims;
     for (const QString& key : firstSeen) {
         const int tracks = count.value(key);
-        aims[key] = tracks < 2 ? 0 : std::min(gap, (total - tracks) / (tracks - 1));
+        aims[key] = tracks < 2 ? 0 : std::min(gap, (total - tracks) / tracks);
     }
     // Artists that share the room may still miss their aims: lower those and try again.
     QHash<QString, int> reached;

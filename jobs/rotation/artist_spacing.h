@@ -27,7 +27,8 @@ struct ArtistSpacing {
 
 // Reorders music (one artist per track, empty: unknown, never spaced) so that at least
 // `gap` other tracks lie between two tracks of one artist (artists compared without
-// letter case), keeping the given order wherever the rule leaves the choice. The same
+// letter case), also from the last track round to the first, as the player loops;
+// keeping the given order wherever the rule leaves the choice. The same
 // inputs give the same order. Where the rule cannot be met, the closest order found is
 // kept and each artist it fails is named with the least gap reached; no track is dropped
 // or repeated. A gap below 1 keeps the order.

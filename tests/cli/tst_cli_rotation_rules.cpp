@@ -141,10 +141,13 @@ private slots:
         QTest::newRow("one other track between") << "1"
                                                  << "a1 Б - 1 a2 Б - 2 a3 x"
                                                  << "";
-        QTest::newRow("two others: A cannot have them")
+        // Round the loop A can only alternate, and then Б's two are never 2 apart.
+        QTest::newRow("two others: neither can have them")
             << "2"
-            << "a1 Б - 1 a2 x a3 Б - 2"
+            << "a1 Б - 1 a2 Б - 2 a3 x"
             << "Исполнитель «Ансамбль»: 3 из 6 треков, интервал не меньше 2 недостижим, "
+               "получилось 1\n"
+               "Исполнитель «Б»: 2 из 6 треков, интервал не меньше 2 недостижим, "
                "получилось 1\n";
     }
     void artistSpacing()

@@ -184,7 +184,10 @@ void TestRotationRules::artistSpacingMet_data()
     QTest::addColumn<QString>("order");
     QTest::newRow("already spaced: kept") << "A B A B" << 1 << "0 1 2 3";
     QTest::newRow("pairs pulled apart") << "A A B B" << 1 << "0 2 1 3";
-    QTest::newRow("one artist tight: evenly spread") << "A A A - - - -" << 2 << "0 3 4 1 5 6 2";
+    QTest::newRow("one artist tight: evenly spread")
+        << "A A A - - - - - -" << 2 << "0 3 4 1 5 6 2 7 8";
+    // The player loops: the last track comes round to the first.
+    QTest::newRow("the loop's end meets its start") << "A - - A" << 1 << "0 1 3 2";
     QTest::newRow("letter case is one artist") << "A a - -" << 1 << "0 2 1 3";
     QTest::newRow("unknown artists are not spaced") << "- - - -" << 3 << "0 1 2 3";
     QTest::newRow("gap 0: as listed") << "A A B B" << 0 << "0 1 2 3";
@@ -206,6 +209,16 @@ void TestRotationRules::artistSpacingMet()
         positions << QString::number(track);
     QCOMPARE(positions.join(' '), order);
     QVERIFY(spacing.shortfalls.isEmpty());
+    // Counted here apart from the code: every two tracks of an artist, round the loop too.
+    const int total = int(names.size());
+    for (int a = 0; a < total; ++a)
+        for (int b = 0; b < total; ++b) {
+            const QString& one = names.at(spacing.order.at(a));
+            if (a == b || one.isEmpty() || one.toLower() != names.at(spacing.order.at(b)).toLower())
+                continue;
+            QVERIFY2((b - a + total) % total - 1 >= gap,
+                     qPrintable(QString("%1 at %2 and %3").arg(one).arg(a).arg(b)));
+        }
     QCOMPARE(spaceArtists(names, gap).order, spacing.order); // the same inputs, the same order
 }
 
@@ -223,9 +236,17 @@ void TestRotationRules::artistSpacingUnmeetable_data()
     QTest::newRow("only one artist") << QStringList(4, "A") << 1
                                      << QStringList{"Исполнитель «A»: 4 из 4 треков, интервал "
                                                     "не меньше 1 недостижим, получилось 0"};
+    // Around the loop A can only alternate, and then B's two tracks are never 2 apart.
     QTest::newRow("two artists, one of them short")
         << QStringList{"A", "A", "A", "B", "B", "C"} << 2
         << QStringList{"Исполнитель «A»: 3 из 6 треков, интервал не меньше 2 недостижим, "
+                       "получилось 1",
+                       "Исполнитель «B»: 2 из 6 треков, интервал не меньше 2 недостижим, "
+                       "получилось 1"};
+    // Along the list 0 3 6 would do; the loop brings the last round next to the first.
+    QTest::newRow("met along the list, not around the loop")
+        << QStringList{"A", "A", "A", "", "", "", ""} << 2
+        << QStringList{"Исполнитель «A»: 3 из 7 треков, интервал не меньше 2 недостижим, "
                        "получилось 1"};
 }
 
@@ -244,7 +265,7 @@ void TestRotationRules::artistSpacingUnmeetable()
     QStringList texts;
     for (const ArtistShortfall& shortfall : spacing.shortfalls)
         texts << shortfallText(shortfall);
-    QCOMPARE(texts, said);
+    QVERIFY2(texts == said, qPrintable(texts.join(" / ")));
 }
 
 void TestRotationRules::trackArtistFromTagsOrName_data()

@@ -64,7 +64,9 @@ bool saveCampaign(const QString& configFile, const QString& path, const Campaign
             *error = QStringLiteral("не удалось прочитать %1").arg(configFile);
         return false;
     }
-    ini.setValue(Section, keyOf(path), campaign.isAlways() ? QString() : campaignField(campaign));
+    // Paths differ by letter case: "Sale.mp3" and "sale.mp3" are two commercials.
+    ini.setValue(Section, keyOf(path), campaign.isAlways() ? QString() : campaignField(campaign),
+                 Qt::CaseSensitive);
     return ini.save(configFile, error);
 }
 

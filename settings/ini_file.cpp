@@ -130,7 +130,8 @@ QString IniFile::value(const QString& section, const QString& key,
     return defaultValue;
 }
 
-void IniFile::setValue(const QString& section, const QString& key, const QString& value)
+void IniFile::setValue(const QString& section, const QString& key, const QString& value,
+                       Qt::CaseSensitivity keyCase)
 {
     Section* found = findSection(section);
     if (!found) {
@@ -148,7 +149,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         found = &m_sections.last();
     }
     for (Line& line : found->lines) {
-        if (!line.key.isEmpty() && line.key.compare(key, Qt::CaseInsensitive) == 0) {
+        if (!line.key.isEmpty() && line.key.compare(key, keyCase) == 0) {
             line.value = value;
             line.text = line.key + QLatin1Char('=') + value;
             return;

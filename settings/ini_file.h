@@ -33,8 +33,10 @@ public:
     QStringList strayLines(const QString& section) const;
 
     // An existing key keeps its place; a new key goes to the end of its section, a new
-    // section to the end of the file.
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // section to the end of the file. Keys match without letter case, as the settings
+    // file's always have; a section keyed by file paths asks for the exact case.
+    void setValue(const QString& section, const QString& key, const QString& value,
+                  Qt::CaseSensitivity keyCase = Qt::CaseInsensitive);
 
     QString toText() const;
 

@@ -1,5 +1,8 @@
 #include "jobs/rotation/campaign.h"
+#include "settings/campaign_settings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarvo;
@@ -12,6 +15,7 @@ private slots:
     void fields();
     void runsOn_data();
     void runsOn();
+    void keptPerPathInTheSettingsFile();
 };
 
 void TestCampaign::fields_data()
@@ -109,6 +113,37 @@ void TestCampaign::runsOn()
     const QDate day = campaignDate(date);
     QCOMPARE(campaign.notRunningReason(day), reason);
     QCOMPARE(campaign.runsOn(day), reason.isEmpty());
+}
+
+// Each commercial keeps its own campaign, paths that differ only by letter case and paths
+// with the key's own characters included, and the rest of the file stays.
+void TestCampaign::keptPerPathInTheSettingsFile()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("tarvo-tool.cfg");
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[mixer]\nstep=5\n");
+    file.close();
+    Campaign december, weekdays;
+    QVERIFY(parseCampaign("2026-12-01", "2026-12-31", "", december));
+    QVERIFY(parseCampaign("", "", "1-5", weekdays));
+    QVERIFY(saveCampaign(config, "/ads/Sale.mp3", december));
+    QVERIFY(saveCampaign(config, "/ads/sale.mp3", weekdays));
+    QVERIFY(saveCampaign(config, "/ads/a=b%3D.mp3", december));
+    QHash<QString, Campaign> kept = loadCampaigns(config);
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(campaignField(kept.value("/ads/Sale.mp3")), campaignField(december));
+    QCOMPARE(campaignField(kept.value("/ads/sale.mp3")), campaignField(weekdays));
+    QCOMPARE(campaignField(kept.value("/ads/a=b%3D.mp3")), campaignField(december));
+
+    QVERIFY(saveCampaign(config, "/ads/Sale.mp3", Campaign{})); // always runs again
+    kept = loadCampaigns(config);
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(!kept.contains("/ads/Sale.mp3"));
+    QVERIFY(kept.contains("/ads/sale.mp3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("[mixer]\nstep=5\n"));
 }
 
 QTEST_APPLESS_MAIN(TestCampaign)

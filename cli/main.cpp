@@ -38,7 +38,8 @@ int usageError(const QString& text)
 
 int refuse(const QString& message, const QString& value)
 {
-    say(stderr, QStringLiteral("tarvo-cli: %1 (%2)").arg(message, value));
+    say(stderr, value.isEmpty() ? QStringLiteral("tarvo-cli: %1").arg(message)
+                                : QStringLiteral("tarvo-cli: %1 (%2)").arg(message, value));
     return BadUsage;
 }
 

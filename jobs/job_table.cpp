@@ -27,8 +27,31 @@ const JobDefinition* findJob(const QString& command)
     return nullptr;
 }
 
+QString optionValueProblem(const JobDefinition& job, const JobRequest& request)
+{
+    for (const JobOption& option : job.options) {
+        if (!option.check)
+            continue;
+        for (const QString& value : request.all(option.name)) {
+            if (value.isEmpty())
+                continue;
+            if (QString wrong = option.check(value); !wrong.isEmpty())
+                return wrong;
+        }
+    }
+    return {};
+}
+
 PreparedJob prepareJob(const JobDefinition& job, const JobRequest& request)
 {
+    // tarvo-cli checks what is typed as it reads it; the window's edits and a shops file's
+    // values come this way only.
+    if (QString wrong = optionValueProblem(job, request); !wrong.isEmpty()) {
+        PreparedJob refused;
+        wrong[0] = wrong[0].toUpper();
+        refused.refusal = wrong;
+        return refused;
+    }
     PreparedJob prepared = job.prepare(request);
     if (prepared.refusal.isEmpty() && prepared.listing.isEmpty() && job.needsFiles &&
         request.files.isEmpty()) {

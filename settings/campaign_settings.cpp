@@ -12,19 +12,29 @@ namespace
 
 const QString Section = QStringLiteral("campaigns");
 
-// A key ends at its first "=": one in a path is written as %3D (and "%" as %25).
+// A key is one line that ends at its first "=" and loses the spaces around it; a line
+// that starts with "[", ";" or "#" is no key. So "%", "=", control characters, spaces at
+// either end and such a first character are written as %XX; a path cannot add a line or
+// a section to the settings file.
 QString keyOf(const QString& path)
 {
-    return QString(path)
-        .replace(QLatin1Char('%'), QStringLiteral("%25"))
-        .replace(QLatin1Char('='), QStringLiteral("%3D"));
+    QString key;
+    for (qsizetype at = 0; at < path.size(); ++at) {
+        const QChar ch = path.at(at);
+        const bool edge = at == 0 || at == path.size() - 1;
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('=') || ch.unicode() < 0x20 ||
+            ch.unicode() == 0x7F || (edge && ch == QLatin1Char(' ')) ||
+            (at == 0 && QStringLiteral("[;#").contains(ch)))
+            key += QStringLiteral("%%1").arg(ch.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            key += ch;
+    }
+    return key;
 }
 
 QString pathOf(const QString& key)
 {
-    return QString(key)
-        .replace(QStringLiteral("%3D"), QStringLiteral("="))
-        .replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8()));
 }
 
 } // namespace

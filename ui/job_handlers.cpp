@@ -70,7 +70,7 @@ void TForm1::BtnConvertClick()
     request.set(QStringLiteral("name"), LabeledExportFile->text());
     request.set(QStringLiteral("pause"), SplitSEdit->text());
     request.set(LoudnessOption, loudnessAsked(false));
-    setLevelTargets(request, levellingControlsIn({TabSheet1}).first()->targets());
+    levellingControlsIn({TabSheet1}).first()->fillRequest(request);
     request.files = checkedPaths();
     startJob(QStringLiteral("join"), request);
 }
@@ -81,7 +81,7 @@ void TForm1::BtnConvert2Click()
     request.set(QStringLiteral("jingle"), LabeledJingleFile->text());
     request.set(QStringLiteral("out-dir"), LabeledJingleExportDir->text());
     request.set(LoudnessOption, loudnessAsked(true));
-    setLevelTargets(request, levellingControlsIn({TabSheet3}).first()->targets());
+    levellingControlsIn({TabSheet3}).first()->fillRequest(request);
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
 }
@@ -106,7 +106,7 @@ void TForm1::BtnConvert1Click()
         request.set(QStringLiteral("loose"), QStringLiteral("1"));
     request.set(LoudnessOption, loudnessAsked(true));
     request.set(QStringLiteral("hours"), m_rotationHours);
-    setLevelTargets(request, levellingControlsIn({TabSheet2}).first()->targets());
+    levellingControlsIn({TabSheet2}).first()->fillRequest(request);
     request.files = m_lists.MixedList;
     request.values[RotationKinds] = m_lists.TypesList;
     // The commercials and their campaigns, so the build names those left out for the day.
@@ -147,7 +147,7 @@ void TForm1::BtnConvertStartClick()
     request.set(QStringLiteral("rotate"),
                 rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex())));
     request.set(LoudnessOption, loudnessAsked(false));
-    setLevelTargets(request, levellingControlsIn({TabSheet5}).first()->targets());
+    levellingControlsIn({TabSheet5}).first()->fillRequest(request);
     request.files = checkedPaths();
     startJob(QStringLiteral("convert"), request);
 }

@@ -1,5 +1,6 @@
 #include "ui/job_settings_lock.h"
 
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QCheckBox>
@@ -22,6 +23,9 @@ void lockJobSettings(TForm1& window, bool running)
          std::initializer_list<QWidget*>{window.NOTZIPCheckBox, window.RotateSelector,
                                          window.RotateSelectorConvertor, window.ConvertType})
         control->setEnabled(!running);
+    for (LevellingControls* levelling : levellingControlsIn(
+             {window.TabSheet1, window.TabSheet2, window.TabSheet3, window.TabSheet5}))
+        levelling->setReadOnly(running);
 }
 
 } // namespace tarvo

@@ -105,6 +105,26 @@ void LevellingControls::setTargets(const LevelTargets& targets)
     greyTargets();
 }
 
+void LevellingControls::fillRequest(JobRequest& request) const
+{
+    const LevelTargets chosen = targets();
+    setLevelTargets(request, chosen);
+    if (!chosen.byLoudness())
+        return;
+    if (m_music)
+        request.set(MusicTargetOption, m_music->text().trimmed());
+    request.set(CommercialTargetOption, m_commercial->text().trimmed());
+}
+
+void LevellingControls::setReadOnly(bool readOnly)
+{
+    m_mode->setEnabled(!readOnly);
+    for (QLineEdit* edit : {m_music, m_commercial}) {
+        if (edit)
+            edit->setReadOnly(readOnly);
+    }
+}
+
 void LevellingControls::load(const AppSettings& settings)
 {
     JobRequest request;

@@ -26,6 +26,14 @@ public:
     LevelTargets targets() const;
     void setTargets(const LevelTargets& targets);
 
+    // Puts the choice into a job's request; by loudness the figures go as typed, so the
+    // job refuses one that is no target instead of levelling to a default.
+    void fillRequest(JobRequest& request) const;
+
+    // While a job runs: the choice is disabled, the figures read-only, as the job's other
+    // settings are.
+    void setReadOnly(bool readOnly);
+
     void load(const AppSettings& settings);
     void store(AppSettings& settings) const;
 

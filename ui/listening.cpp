@@ -10,6 +10,7 @@
 #include "services/progress.h"
 #include "settings/app_settings.h"
 #include "ui/dialogs.h"
+#include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -197,14 +198,17 @@ void Listening::playJoint()
     m_window.Status(QStringLiteral("Готовлю стык для прослушивания..."), -1, -1);
     AppTemp* temp = m_temp.get();
     ToolRunner* runner = m_runner.get();
-    m_joint.setFuture(QtConcurrent::run([pair, types, temp, runner, environment, cacheMegabytes] {
+    // Levelled as "Собрать" would level them: the jump in level is what is listened for.
+    const LevelTargets level = levellingControlsIn({m_window.TabSheet2}).first()->targets();
+    m_joint.setFuture(QtConcurrent::run([pair, types, temp, runner, environment, cacheMegabytes,
+                                         level] {
         NullProgress progress;
         const std::shared_ptr<PreparedCache> cache = openPreparedCache(cacheMegabytes, environment);
         return runJob(
             [&](JobContext& context) {
                 return renderRotationJoint(pair, types, JointSeconds,
                                            temp->GetAppTemp() + QStringLiteral("joint.wav"),
-                                           context);
+                                           context, level);
             },
             *runner, progress, *temp, 0, cache.get());
     }));

@@ -3,6 +3,7 @@
 
 #include "jobs/engine/job_controller.h"
 #include "services/command_runner.h"
+#include "services/media_lengths.h"
 #include "ui/after_first_paint.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
@@ -112,6 +113,11 @@ TForm1::~TForm1()
 {
     // The controller stops a running job with the runner, so it goes first.
     delete m_jobs;
+    // The preview's decodes stop before their temporary folder goes with the members.
+    if (m_levelsRunner)
+        m_levelsRunner->cancel();
+    delete m_levels;
+    m_levels = nullptr;
     // Listening follows the list too; it stops its player while the window is whole.
     delete findChild<Listening*>(QString(), Qt::FindDirectChildrenOnly);
     // The list empties as it goes, and the tool buttons it would update may be gone.

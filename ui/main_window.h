@@ -35,6 +35,7 @@ class QToolButton;
 namespace tarvo
 {
 
+class AppTemp;
 class DesktopNotice;
 class Dialogs;
 class JobController;
@@ -344,6 +345,10 @@ private:
     DesktopNotice* m_desktopNotice = nullptr;
     MediaLengths* m_lengths = nullptr;
     MediaLengths* m_levels = nullptr;
+    // The preview's own: a job empties the session's temporary folder as it starts, and
+    // closing the window stops the decodes under way.
+    std::unique_ptr<AppTemp> m_levelsTemp;
+    std::shared_ptr<ToolRunner> m_levelsRunner;
     LevellingControls* m_rotationLevels = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;

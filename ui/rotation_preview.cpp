@@ -7,6 +7,7 @@
 #include "jobs/rotation/rotation_rules.h"
 #include "jobs/rotation/rotation_summary.h"
 #include "services/command_runner.h"
+#include "services/folders.h"
 #include "services/media_facts.h"
 #include "services/media_lengths.h"
 #include "services/media_probe.h"
@@ -125,26 +126,23 @@ void TForm1::measureLevels(const QStringList& files)
     if (!rotationByLoudness() || files.isEmpty())
         return;
     if (!m_levels) {
-        const QProcessEnvironment environment = m_session.environment();
+        m_levelsTemp = std::make_unique<AppTemp>(m_session.environment());
+        m_levelsRunner = std::make_shared<ToolRunner>();
+        m_levelsRunner->setEnvironment(m_session.environment());
         // A file that is not MPEG audio is decoded into here to be measured.
-        const QString scratch = m_session.temp().GetAppTemp();
+        const QString scratch = m_levelsTemp->GetAppTemp();
         // Decoding is the work of a core: leave the other ones to the window and a job.
         m_levels = new MediaLengths(
-            [environment, scratch](const QString& path, const std::atomic_bool& stopping) {
-                ToolRunner runner;
-                runner.setEnvironment(environment);
-                const MediaFacts facts = probeMediaFacts(path, runner);
-                if (scratch.isEmpty() && !facts.isCommonMp3())
+            [runner = m_levelsRunner, scratch](const QString& path,
+                                               const std::atomic_bool& stopping) {
+                if (scratch.isEmpty())
                     return MeasuredMedia();
-                const QString file = scratch + QStringLiteral("preview-level-%1.f32")
-                                                   .arg(quintptr(QThread::currentThreadId()));
-                const std::optional<Loudness> heard = measureHeard(
-                    path, facts, file,
-                    [&runner](const ToolStep& step) {
-                        return runner.run(programName(step.tool), step.arguments).ok();
-                    },
-                    nullptr, [&stopping] { return stopping.load(); });
-                return MeasuredMedia(heard ? std::max(0.0, facts.length.seconds) : -1, {}, heard);
+                const QString file =
+                    scratch +
+                    QStringLiteral("level-%1.f32").arg(quintptr(QThread::currentThreadId()));
+                const std::optional<Loudness> heard = measureSourceLoudness(
+                    path, *runner, file, nullptr, [&stopping] { return stopping.load(); });
+                return MeasuredMedia(heard ? 0.0 : -1.0, {}, heard);
             },
             std::clamp(QThread::idealThreadCount() / 2, 1, 4), this);
         connect(m_levels, &MediaLengths::measured, this, [this] {
@@ -209,6 +207,7 @@ void TForm1::showRotationSummary()
     if (rotationByLoudness()) {
         int measuring = 0;
         int peakBound = 0;
+        QStringList unmeasurable;
         QSet<QString> counted; // a file repeated in the plan is one file
         for (int row = 0; row < m_lists.MixedList.size(); ++row) {
             const bool commercial = m_lists.TypesList.value(row) == QLatin1String("R");
@@ -217,10 +216,14 @@ void TForm1::showRotationSummary()
                 continue;
             counted.insert(path + (commercial ? u'R' : u'M'));
             bool bound = false;
-            measuring += entryGainText(path, commercial, &bound) == QStringLiteral("…");
+            const QString gain = entryGainText(path, commercial, &bound);
+            measuring += gain == QStringLiteral("…");
+            if (gain == QStringLiteral("?") && !unmeasurable.contains(QFileInfo(path).fileName()))
+                unmeasurable << QFileInfo(path).fileName();
             peakBound += bound;
         }
-        if (const QString levels = levelSummaryText(measuring, peakBound); !levels.isEmpty())
+        if (const QString levels = levelSummaryText(measuring, peakBound, unmeasurable);
+            !levels.isEmpty())
             text += QLatin1Char('\n') + levels;
     }
     RotationSummary->setText(text);

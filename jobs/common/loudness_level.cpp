@@ -141,8 +141,32 @@ std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& fa
     return loudness;
 }
 
-QString loweredNotice(const QString& input, const PreparedFacts::Level& level)
+std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
+                                              const QString& scratch, QString* error,
+                                              const std::function<bool()>& stop)
 {
+    const MediaFacts facts = probeMediaFacts(source, runner);
+    QString decodeError;
+    const std::optional<Loudness> heard = measureHeard(
+        source, facts, scratch,
+        [&](const ToolStep& step) {
+            const ToolRun run = runner.run(programName(step.tool), step.arguments);
+            if (toolSucceeded(step.tool, run))
+                return true;
+            decodeError = run.diagnostics();
+            return false;
+        },
+        error, stop);
+    if (!heard && error && error->isEmpty())
+        *error = decodeError;
+    return heard;
+}
+
+QString levelNotice(const QString& input, const PreparedFacts::Level& level)
+{
+    if (!std::isfinite(level.made.integrated))
+        return QStringLiteral("%1: тишина, громкость не выровнена")
+            .arg(QFileInfo(input).fileName());
     const double quieter = level.target - level.made.integrated;
     if (level.lowered <= 0 || std::round(quieter * 10) <= 0)
         return {};
@@ -167,8 +191,6 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
         if (!(copied ? copyStep(context, report, source, output)
                      : runStep(context, report, source, commonMp3Step(source, output))))
             return std::nullopt;
-        report.notices << QStringLiteral("%1: тишина, громкость не выровнена")
-                              .arg(QFileInfo(source).fileName());
         made.level.made = *heard;
         made.encoded = !copied;
         return made;
@@ -195,12 +217,14 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
     if (!result) {
         made.encoded = true;
         gain = plan.encoded;
+        double applied = gain; // the gain of the file last measured
         for (int encode = 0; encode < MostEncodes; ++encode) {
             if (!runStep(context, report, source, commonMp3Step(source, output, gain)))
                 return std::nullopt;
             result = measureMade(context, report, source, output);
             if (!result)
                 return std::nullopt;
+            applied = gain;
             room = roomAfter(*result, gain, target, ceiling);
             double next = gain;
             if (result->truePeak > ceiling)
@@ -212,6 +236,7 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
                 break;
             gain = next;
         }
+        gain = applied; // what the report may name: the last try's, not the next one's
     } else {
         room = roomAfter(*result, gain, target, ceiling);
     }

@@ -50,6 +50,13 @@ std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& fa
                                      const QString& scratch, const StepRun& run, QString* error,
                                      const std::function<bool()>& stop = {});
 
+// The same for a file not yet part of a job (the rotation's preview): its facts read and,
+// when it is no MPEG audio, its decode run by `runner`. Empty with `error` set (the tool's
+// words for a failed decode) when it cannot be measured, or with none when `stop` said so.
+std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
+                                              const QString& scratch, QString* error,
+                                              const std::function<bool()>& stop = {});
+
 // Makes `output`, the common MP3 form of `source` (whose `facts` the probe found), at
 // `target` LUFS with a true peak at or under `ceiling` dBTP: the source is measured (in
 // this process; a source that is not MPEG audio is first decoded by ffmpeg to the form the
@@ -64,9 +71,11 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
                                            const QString& output, double target, double ceiling,
                                            const QString& scratch);
 
-// "name: тише цели на 2,3 LU: ограничено пиком" for a file its ceiling left quieter than
-// its target; empty for one that reached it.
-QString loweredNotice(const QString& input, const PreparedFacts::Level& level);
+// What a file's level says beyond its figures: "name: тише цели на 2,3 LU: ограничено
+// пиком" for one its ceiling left quieter than its target, "name: тишина, громкость не
+// выровнена" for silence; empty for one that reached its target. The same whether the file
+// was made now or taken from the cache.
+QString levelNotice(const QString& input, const PreparedFacts::Level& level);
 
 // Checks a file joined from levelled parts without re-encoding (a join, a jingle before a
 // commercial): its true peak at or under `ceiling`, its loudness between the quietest and

@@ -52,7 +52,7 @@ bool makeAndCheck(JobContext& context, JobReport& report, const QString& source,
     if (const QString notice = cutSourceNotice(source, made->facts); !notice.isEmpty())
         report.notices << notice;
     if (made->level) {
-        if (const QString notice = loweredNotice(source, *made->level); !notice.isEmpty())
+        if (const QString notice = levelNotice(source, *made->level); !notice.isEmpty())
             report.notices << notice;
     }
     prepared.checked =
@@ -79,7 +79,7 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
         if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())
             report.notices << notice;
         if (prepared.level) {
-            if (const QString notice = loweredNotice(source, *prepared.level); !notice.isEmpty())
+            if (const QString notice = levelNotice(source, *prepared.level); !notice.isEmpty())
                 report.notices << notice;
         }
         ++report.cachedInputs;
@@ -110,9 +110,7 @@ bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& s
                 facts,
                 ExpectedOutput::mp3().add(facts.soundLength(),
                                           made->encoded ? PartMaking::Encoded : PartMaking::Copied),
-                // Silence has no figure an entry can keep.
-                std::isfinite(made->level.made.integrated) ? std::optional(made->level)
-                                                           : std::nullopt};
+                made->level};
         },
         cacheKey);
 }

@@ -87,7 +87,7 @@ bool convertFile(InputWork& work, const ConvertWork& job)
                                                                          : PartMaking::Copied),
                              &madeFacts))
                 return false;
-            if (const QString notice = loweredNotice(source, levelled->level); !notice.isEmpty())
+            if (const QString notice = levelNotice(source, levelled->level); !notice.isEmpty())
                 report.notices << notice;
             made.loudness = levelled->level.made;
         } else {

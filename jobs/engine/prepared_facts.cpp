@@ -1,6 +1,8 @@
 #include "jobs/engine/prepared_facts.h"
 
 #include <QJsonValue>
+#include <cmath>
+#include <limits>
 
 namespace tarvo
 {
@@ -83,7 +85,12 @@ QJsonObject preparedFactsJson(const PreparedFacts& facts)
                      {QStringLiteral("source"), factsJson(facts.source)},
                      {QStringLiteral("checked"), facts.checked}};
     // Only entries levelled to a loudness target carry it: mp3gain's stay as they were.
-    if (facts.level)
+    // Silence has no figures JSON can hold: it is said so.
+    if (facts.level && !std::isfinite(facts.level->made.integrated))
+        json.insert(QStringLiteral("level"),
+                    QJsonObject{{QStringLiteral("silent"), true},
+                                {QStringLiteral("target"), facts.level->target}});
+    else if (facts.level)
         json.insert(QStringLiteral("level"),
                     QJsonObject{{QStringLiteral("integrated"), facts.level->made.integrated},
                                 {QStringLiteral("truePeak"), facts.level->made.truePeak},
@@ -108,6 +115,11 @@ std::optional<PreparedFacts> preparedFactsFromJson(const QJsonObject& json)
         const QJsonValue integrated = level.value(QStringLiteral("integrated"));
         const QJsonValue truePeak = level.value(QStringLiteral("truePeak"));
         const QJsonValue target = level.value(QStringLiteral("target"));
+        if (level.value(QStringLiteral("silent")).toBool() && target.isDouble()) {
+            const double silence = -std::numeric_limits<double>::infinity();
+            facts.level = PreparedFacts::Level{{silence, silence}, target.toDouble(), 0};
+            return facts;
+        }
         if (!integrated.isDouble() || !truePeak.isDouble() || !target.isDouble())
             return std::nullopt;
         facts.level = PreparedFacts::Level{{integrated.toDouble(), truePeak.toDouble()},

@@ -2,15 +2,16 @@
 
 #include "jobs/engine/staged_output.h"
 #include "jobs/engine/tool_steps.h"
+#include "jobs/rotation/rotation_parts.h"
+#include "services/file_io.h"
 #include "services/folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace tarvo
@@ -18,16 +19,6 @@ namespace tarvo
 
 namespace
 {
-
-// "00012_": a position number, as rotationFileName writes it.
-qint64 positionOf(const QString& name)
-{
-    static const QRegularExpression numbered(QStringLiteral("^([0-9]{5,})_"));
-    const QRegularExpressionMatch match = numbered.match(name);
-    bool number = false;
-    const qint64 position = match.hasMatch() ? match.captured(1).toLongLong(&number) : -1;
-    return number ? position : -1;
-}
 
 // The names a playlist lists (its lines that are not comments).
 QStringList listedNames(const QString& playlist)
@@ -57,9 +48,18 @@ QStringList reportNames(const QString& playlistName)
     return names;
 }
 
-QString systemWords(int error)
+// Moves names of `target` back into `folder`, never over a file; the names that stay.
+QStringList putBack(const QString& folder, const QString& target, const QStringList& names)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    QStringList stuck;
+    for (const QString& name : names) {
+        if (claimFreeName(QFile::encodeName(joinPath(target, name)),
+                          QFile::encodeName(joinPath(folder, name))) != 0)
+            stuck << name;
+    }
+    if (stuck.isEmpty())
+        QDir().rmdir(target);
+    return stuck;
 }
 
 } // namespace
@@ -80,11 +80,16 @@ PreviousRotation findPreviousRotation(const QString& folder, int entries)
         if (!name.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
             !QFileInfo(dir.filePath(name)).isFile())
             continue;
-        // A playlist of a rotation lists numbered files; the others are the user's.
+        // A playlist of a rotation lists numbered files and nothing else; one that lists
+        // anything more is the user's, and so are the files it lists.
+        const QStringList listed = listedNames(dir.filePath(name));
+        if (std::any_of(listed.cbegin(), listed.cend(),
+                        [](const QString& entry) { return rotationPositionOf(entry) < 0; }))
+            continue;
         QStringList numbered;
-        for (const QString& listed : listedNames(dir.filePath(name))) {
-            if (positionOf(listed) >= 0 && present.contains(listed))
-                numbered << listed;
+        for (const QString& entry : listed) {
+            if (present.contains(entry) && QFileInfo(dir.filePath(entry)).isFile())
+                numbered << entry;
         }
         if (numbered.isEmpty())
             continue;
@@ -100,7 +105,8 @@ PreviousRotation findPreviousRotation(const QString& folder, int entries)
     for (const QString& name : names) {
         if (moving.contains(name))
             previous.files << name;
-        else if (const qint64 position = positionOf(name); position >= 0 && position < entries)
+        else if (const qint64 position = rotationPositionOf(name);
+                 position >= 0 && position < entries)
             previous.foreign << name;
     }
     return previous;
@@ -158,7 +164,7 @@ QString movePreviousRotation(const QString& folder, const PreviousRotation& prev
         }
         if (errno != EEXIST || attempt >= 1000) {
             *error =
-                QStringLiteral("не удалось создать папку %1: %2").arg(path, systemWords(errno));
+                QStringLiteral("не удалось создать папку %1: %2").arg(path, systemErrorText(errno));
             return {};
         }
     }
@@ -168,17 +174,9 @@ QString movePreviousRotation(const QString& folder, const PreviousRotation& prev
         const QString to = joinPath(target, name);
         if (const int failed = claimFreeName(QFile::encodeName(from), QFile::encodeName(to))) {
             *error = QStringLiteral("не удалось перенести %1 в папку %2: %3")
-                         .arg(from, target, systemWords(failed));
+                         .arg(from, target, systemErrorText(failed));
             // Put back what was moved: the folder is as it was, the build does not start.
-            QStringList stuck;
-            for (const QString& back : moved) {
-                if (claimFreeName(QFile::encodeName(joinPath(target, back)),
-                                  QFile::encodeName(joinPath(folder, back))) != 0)
-                    stuck << back;
-            }
-            if (stuck.isEmpty())
-                QDir().rmdir(target);
-            else
+            if (const QStringList stuck = putBack(folder, target, moved); !stuck.isEmpty())
                 *error += QStringLiteral("; остались в папке %1: %2")
                               .arg(target, stuck.join(QStringLiteral(", ")));
             return {};
@@ -214,10 +212,23 @@ JobReport buildAfterMovingPrevious(const RotationBuildOptions& options, const QD
             return refused(error);
     }
     JobReport report = buildRotation(options, context);
-    if (!moved.isEmpty())
-        report.notices.prepend(QStringLiteral("Прошлая ротация (файлов: %1) перенесена в папку %2")
-                                   .arg(previous.files.size())
-                                   .arg(moved));
+    if (moved.isEmpty())
+        return report;
+    // Nothing new delivered (stopped, or every entry failed): the shop keeps last week's
+    // rotation rather than an empty folder.
+    if (report.files.isEmpty()) {
+        const QStringList stuck = putBack(options.outputDir, moved, previous.files);
+        report.notices.prepend(
+            stuck.isEmpty()
+                ? QStringLiteral("Новая ротация не собрана: прошлая оставлена на месте")
+                : QStringLiteral("Новая ротация не собрана; прошлая ротация осталась в папке %1 "
+                                 "(не вернулись: %2)")
+                      .arg(moved, stuck.join(QStringLiteral(", "))));
+        return report;
+    }
+    report.notices.prepend(QStringLiteral("Прошлая ротация (файлов: %1) перенесена в папку %2")
+                               .arg(previous.files.size())
+                               .arg(moved));
     return report;
 }
 

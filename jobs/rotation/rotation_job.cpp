@@ -6,6 +6,7 @@
 #include "jobs/rotation/rotation_rules.h"
 #include "jobs/rotation/rotation_track_facts.h"
 #include "services/command_runner.h"
+#include "services/tools.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -105,6 +106,11 @@ bool rulePlan(const JobRequest& request, const QDate& date, const QList<Campaign
     }
     if (rules.minutes > 0 || rules.artistGap > 0) {
         ToolRunner runner;
+        // Without mediainfo every length would read unknown and every artist missing.
+        if (const QString missing = checkJobTool(Tool::Mediainfo, runner); !missing.isEmpty()) {
+            prepared.refusal = missing;
+            return false;
+        }
         const TrackFacts facts = readTrackFacts(inputs.music, runner);
         inputs.musicSeconds = facts.seconds;
         inputs.musicArtists = facts.artists;

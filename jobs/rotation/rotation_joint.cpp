@@ -16,7 +16,7 @@ QList<int> jointPositions(int row, int entries)
 }
 
 JobReport renderRotationJoint(const QStringList& pair, const QStringList& types, int seconds,
-                              const QString& output, JobContext& context)
+                              const QString& output, JobContext& context, const LevelTargets& level)
 {
     JobReport report;
     report.title = QStringLiteral("Прослушать стык");
@@ -31,7 +31,8 @@ JobReport renderRotationJoint(const QStringList& pair, const QStringList& types,
                    QStringLiteral("не удалось подготовить стык"));
         return report;
     }
-    const QList<RotationEntry> entries = Lister_Convert(sources, types, folder, context, report);
+    const QList<RotationEntry> entries =
+        Lister_Convert(sources, types, folder, context, report, false, level);
     if (context.cancelled() || !entries.value(0).placed || !entries.value(1).placed)
         return report;
     const QString length = QString::number(seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/level_targets.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
 
@@ -18,9 +19,11 @@ QList<int> jointPositions(int row, int entries);
 
 // The last `seconds` of `pair`'s first entry running into the first `seconds` of its
 // second, as the store's player will play them: both made as the build makes them (the
-// common MP3 form, levelled by their marks `types`, from the cache when it holds them),
-// one right after the other, written to `output` as WAV. Failures are in the report.
+// common MP3 form, levelled by their marks `types` as `level` says, from the cache when it
+// holds them), one right after the other, written to `output` as WAV. Failures are in the
+// report.
 JobReport renderRotationJoint(const QStringList& pair, const QStringList& types, int seconds,
-                              const QString& output, JobContext& context);
+                              const QString& output, JobContext& context,
+                              const LevelTargets& level = {});
 
 } // namespace tarvo

@@ -10,17 +10,22 @@
 namespace tarvo
 {
 
-int numberedFilesInTheWay(const QString& folder, int entries)
+qint64 rotationPositionOf(const QString& name)
 {
     static const QRegularExpression numbered(QStringLiteral("^([0-9]{5,})_"));
+    const QRegularExpressionMatch match = numbered.match(name);
+    bool number = false;
+    const qint64 position = match.hasMatch() ? match.captured(1).toLongLong(&number) : -1;
+    return number ? position : -1;
+}
+
+int numberedFilesInTheWay(const QString& folder, int entries)
+{
     int inTheWay = 0;
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                      QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = numbered.match(name);
-        bool number = false;
-        const qint64 position = match.hasMatch() ? match.captured(1).toLongLong(&number) : -1;
-        if (number && position < entries)
+        if (const qint64 position = rotationPositionOf(name); position >= 0 && position < entries)
             ++inTheWay;
     }
     return inTheWay;

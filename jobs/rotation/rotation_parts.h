@@ -61,6 +61,9 @@ void deliverLoose(const RotationBuildOptions& options, const QStringList& plan,
 // ("00003_..."): loose files delivered beside them would mix two rotations.
 int numberedFilesInTheWay(const QString& folder, int entries);
 
+// The position "00012_…" names, as rotationFileName writes it; -1 for another name.
+qint64 rotationPositionOf(const QString& name);
+
 // Writes the playlist of the positions placed into the temporary folder, under its name;
 // the path, or empty with a failure in the report.
 QString writeRotationPlaylist(const RotationBuildOptions& options, const QStringList& plan,

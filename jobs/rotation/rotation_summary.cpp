@@ -69,7 +69,7 @@ QString entryLengthText(std::optional<double> seconds)
     return playTimeText(*seconds);
 }
 
-QString levelSummaryText(int measuring, int peakBound)
+QString levelSummaryText(int measuring, int peakBound, const QStringList& unmeasurable)
 {
     QStringList said;
     if (measuring > 0)
@@ -78,6 +78,9 @@ QString levelSummaryText(int measuring, int peakBound)
         said << QStringLiteral("Пик не даст дотянуть до цели %1 (помечены «пик»)")
                     .arg(countRu(peakBound, QStringLiteral("файлу"), QStringLiteral("файлам"),
                                  QStringLiteral("файлам")));
+    if (!unmeasurable.isEmpty())
+        said << QStringLiteral("Не удалось измерить громкость: ") +
+                    unmeasurable.join(QStringLiteral(", "));
     return said.join(QLatin1Char('\n'));
 }
 

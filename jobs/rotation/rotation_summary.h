@@ -31,9 +31,9 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
 QString entryLengthText(std::optional<double> seconds);
 
 // Under the preview when levelling by loudness: the files whose loudness is still being
-// measured, and those whose peak will keep them under their target (their rows say
-// "(пик)"). Empty when there is nothing to say.
-QString levelSummaryText(int measuring, int peakBound);
+// measured, those whose peak will keep them under their target (their rows say "(пик)"),
+// and the names of those that cannot be measured. Empty when there is nothing to say.
+QString levelSummaryText(int measuring, int peakBound, const QStringList& unmeasurable = {});
 
 // How the plan's music stands against the music list: the list entries it leaves out and
 // the ones it plays more than once. A file's plays are shared out over its entries, so a

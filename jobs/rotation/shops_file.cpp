@@ -60,6 +60,8 @@ QString readShop(const IniFile& ini, const QString& folder, Shop& shop)
     shop.every = single("every");
     shop.everyMinutes = single("every_minutes");
     shop.artistGap = single("artist_gap");
+    if (!shop.every.isEmpty() && !shop.everyMinutes.isEmpty())
+        return QStringLiteral("every и every_minutes не сочетаются: укажите один");
     shop.hours = single("hours");
 
     for (const QString& music : ini.values(name, QStringLiteral("music"))) {

@@ -106,7 +106,9 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
 
         report.journalLines << built.journalLines;
         report.files << built.files;
-        report.notices << built.notices;
+        // One run says what happened in every shop: each notice names its shop.
+        for (const QString& notice : built.notices)
+            report.notices << QStringLiteral("%1: %2").arg(shop.name, notice);
         report.preparedInputs += built.preparedInputs;
         report.cachedInputs += built.cachedInputs;
         if (result.built)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtEndian>
 
 namespace tarvo
@@ -18,6 +19,18 @@ inline const QByteArray Zip64EndSignature("PK\x06\x06", 4);
 constexpr qint64 ZipLocalSize = 30;
 constexpr qint64 ZipCentralSize = 46;
 constexpr qint64 ZipEndSize = 22;
+// A 32-bit size or offset, or a 16-bit count, set to all ones: the real value is in the
+// ZIP64 records.
+constexpr quint32 Zip64Mark = 0xFFFFFFFF;
+constexpr quint16 Zip64CountMark = 0xFFFF;
+
+// Says why an archive was refused, when asked; always false.
+inline bool zipRefused(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
 
 inline quint16 zipRead16(const QByteArray& bytes, qint64 at)
 {

@@ -20,13 +20,6 @@ constexpr qint64 Zip64LocatorSize = 20;
 constexpr qint64 Zip64EndSize = 56;
 constexpr qint64 LongestComment = 0xFFFF;
 
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
-
 // A central directory record's whole length: its fixed part, name, extra field and comment.
 qint64 recordLength(const QByteArray& records, qint64 at)
 {
@@ -36,7 +29,7 @@ qint64 recordLength(const QByteArray& records, qint64 at)
 
 bool openFailed(QString* error, const QFile& file)
 {
-    return fail(
+    return zipRefused(
         error,
         QStringLiteral("не удалось открыть %1: %2").arg(file.fileName(), file.errorString()));
 }
@@ -54,7 +47,7 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
     const QString broken = QStringLiteral("%1 не является полным ZIP-архивом").arg(archive);
     const qint64 size = file.size();
     if (size < ZipEndSize)
-        return fail(error, broken);
+        return zipRefused(error, broken);
 
     // The end record sits last, followed only by the archive comment.
     const qint64 tailStart = std::max<qint64>(0, size - ZipEndSize - LongestComment);
@@ -67,41 +60,41 @@ bool readZipDirectory(QFile& file, const QString& archive, ZipDirectory& directo
             break;
     }
     if (end < 0)
-        return fail(error, broken);
+        return zipRefused(error, broken);
     quint64 count = zipRead16(tail, end + 10);
     quint64 directorySize = zipRead32(tail, end + 12);
     quint64 directoryStart = zipRead32(tail, end + 16);
 
     // Past 65535 entries or 4 GiB the real values are in the ZIP64 end record.
     directory.zip64 =
-        count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryStart == 0xFFFFFFFF;
+        count == Zip64CountMark || directorySize == Zip64Mark || directoryStart == Zip64Mark;
     if (directory.zip64) {
         const qint64 locator = end - Zip64LocatorSize;
         if (locator < 0 || tail.mid(locator, 4) != Zip64LocatorSignature)
-            return fail(error, broken);
+            return zipRefused(error, broken);
         file.seek(qint64(zipRead64(tail, locator + 8)));
         const QByteArray record = file.read(Zip64EndSize);
         if (record.size() != Zip64EndSize || record.left(4) != Zip64EndSignature)
-            return fail(error, broken);
+            return zipRefused(error, broken);
         count = zipRead64(record, 32);
         directorySize = zipRead64(record, 40);
         directoryStart = zipRead64(record, 48);
     }
     if (directoryStart + directorySize > quint64(size) || !file.seek(qint64(directoryStart)))
-        return fail(error, broken);
+        return zipRefused(error, broken);
     directory.records = file.read(qint64(directorySize));
     if (directory.records.size() != qint64(directorySize))
-        return fail(error, broken);
+        return zipRefused(error, broken);
 
     // Each record checked to lie whole within the directory, so callers may read its fields.
     qint64 at = 0;
     for (quint64 k = 0; k < count; ++k) {
         if (at + ZipCentralSize > directory.records.size() ||
             directory.records.mid(at, 4) != ZipCentralSignature)
-            return fail(error, broken);
+            return zipRefused(error, broken);
         at += recordLength(directory.records, at);
         if (at > directory.records.size())
-            return fail(error, broken);
+            return zipRefused(error, broken);
     }
     // Bytes after the last record (zip leaves none) are not carried into a joined directory,
     // where they would sit between two parts' records.
@@ -195,21 +188,22 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
     qint64 directorySize = 0;
     for (const ZipDirectory& directory : directories)
         directorySize += directory.records.size();
-    if (count >= 0xFFFF || entriesEnd + quint64(directorySize) >= 0xFFFFFFFF ||
+    if (count >= Zip64CountMark || entriesEnd + quint64(directorySize) >= Zip64Mark ||
         std::any_of(directories.cbegin(), directories.cend(),
                     [](const ZipDirectory& directory) { return directory.zip64; }))
-        return fail(error, QStringLiteral("%1: слишком большой архив для склейки").arg(archive));
+        return zipRefused(error,
+                          QStringLiteral("%1: слишком большой архив для склейки").arg(archive));
 
     const auto failure = [&archive](const QString& why) {
         return QStringLiteral("не удалось дописать %1: %2").arg(archive, why);
     };
     if (!whole.resize(qint64(first.start)) || !whole.seek(qint64(first.start)))
-        return fail(error, failure(whole.errorString()));
+        return zipRefused(error, failure(whole.errorString()));
     whole.flush();
     for (int k = 0; k < parts.size(); ++k) {
         if (!appendFileStart(whole.handle(), files[size_t(k)]->handle(),
                              qint64(directories.at(k + 1).start)))
-            return fail(error, failure(systemErrorText(errno)));
+            return zipRefused(error, failure(systemErrorText(errno)));
     }
 
     // Each later part's records point into its own file: moved by what comes before it.
@@ -237,7 +231,7 @@ bool appendZipArchives(const QString& archive, const QStringList& parts, QString
     qToLittleEndian<quint16>(0, end.data() + 20);
     if (!whole.seek(qint64(entriesEnd)) ||
         whole.write(records + end) != records.size() + ZipEndSize || !whole.flush())
-        return fail(error, failure(whole.errorString()));
+        return zipRefused(error, failure(whole.errorString()));
     return true;
 }
 

@@ -15,14 +15,6 @@ constexpr quint16 Encrypted = 0x0001;
 constexpr quint16 SizesAfterData = 0x0008;
 constexpr quint16 Stored = 0;
 constexpr quint16 Deflated = 8;
-constexpr quint32 Zip64Mark = 0xFFFFFFFF;
-
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
 
 // Reads exactly `length` bytes at `at`; empty when the file holds fewer.
 QByteArray readAt(QFile& file, qint64 at, qint64 length)
@@ -41,26 +33,26 @@ bool liftZipEntry(const QString& archive, LiftedZipEntry& entry, QString* error)
         QStringLiteral("%1 не является архивом zip из одного файла").arg(archive);
     QFile file(archive);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error,
-                    QStringLiteral("не удалось открыть %1: %2").arg(archive, file.errorString()));
+        return zipRefused(
+            error, QStringLiteral("не удалось открыть %1: %2").arg(archive, file.errorString()));
     const qint64 size = file.size();
     // zip writes no comment: the end record is the file's last 22 bytes.
     const QByteArray end = readAt(file, size - ZipEndSize, ZipEndSize);
     if (end.size() != ZipEndSize || !end.startsWith(ZipEndSignature) || zipRead16(end, 4) != 0 ||
         zipRead16(end, 6) != 0 || zipRead16(end, 8) != 1 || zipRead16(end, 10) != 1 ||
         zipRead16(end, 20) != 0)
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
     const qint64 directorySize = zipRead32(end, 12);
     const qint64 directoryStart = zipRead32(end, 16);
     if (directoryStart + directorySize + ZipEndSize != size)
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
 
     const QByteArray central = readAt(file, directoryStart, directorySize);
     if (central.size() < ZipCentralSize || !central.startsWith(ZipCentralSignature) ||
         ZipCentralSize + zipRead16(central, 28) + zipRead16(central, 30) + zipRead16(central, 32) !=
             central.size() ||
         zipRead32(central, 42) != 0)
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
     ZipStream stream;
     stream.versionNeeded = zipRead16(central, 6);
     stream.flags = zipRead16(central, 8);
@@ -73,22 +65,22 @@ bool liftZipEntry(const QString& archive, LiftedZipEntry& entry, QString* error)
         (stream.method != Stored && stream.method != Deflated) ||
         (stream.method == Stored && stream.compressedSize != stream.size) ||
         stream.compressedSize == Zip64Mark || stream.size == Zip64Mark)
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
 
     const QByteArray fixed = readAt(file, 0, ZipLocalSize);
     if (fixed.size() != ZipLocalSize || !fixed.startsWith(ZipLocalSignature))
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
     const qint64 headerSize = ZipLocalSize + zipRead16(fixed, 26) + zipRead16(fixed, 28);
     // The header says what the directory says, and the data fills the space up to it.
     if (zipRead16(fixed, 4) != stream.versionNeeded || zipRead16(fixed, 6) != stream.flags ||
         zipRead16(fixed, 8) != stream.method || zipRead32(fixed, 14) != stream.crc32 ||
         zipRead32(fixed, 18) != stream.compressedSize || zipRead32(fixed, 22) != stream.size ||
         headerSize + qint64(stream.compressedSize) != directoryStart)
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
     const QByteArray header = readAt(file, 0, headerSize);
     const QByteArray name = header.mid(ZipLocalSize, zipRead16(fixed, 26));
     if (header.size() != headerSize || name != central.mid(ZipCentralSize, zipRead16(central, 28)))
-        return fail(error, unlike);
+        return zipRefused(error, unlike);
     entry = LiftedZipEntry{stream, name, header, central};
     return true;
 }

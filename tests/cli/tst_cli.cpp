@@ -411,6 +411,17 @@ private slots:
                  QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
                               "efir.airplay.html", "efir.m3u8", "notes.txt", aside}));
 
+        // A build that delivers nothing leaves the shop its rotation, not an empty folder.
+        const QStringList current = test::entries(m_out);
+        QVERIFY(!test::makeText(m_src + "/broken.mp3").isEmpty());
+        result =
+            run({"rotation", "--music", "@src/broken.mp3", "--ad", "@src/broken.mp3", "--every",
+                 "1", "--loose", "--name", "efir", "--out-dir", "@out", "--move-previous"});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("Новая ротация не собрана: прошлая оставлена на месте"),
+                 qPrintable(result.err));
+        QCOMPARE(test::entries(m_out), current);
+
         // A numbered file of the user's in the way: nothing moves.
         QVERIFY(QFile::rename(m_out + "/00001_a.wav.mp3", m_out + "/00001_mine.mp3"));
         const QStringList before = test::entries(m_out);
@@ -578,6 +589,20 @@ private slots:
                  qPrintable(result.err));
         QCOMPARE(test::entries(m_out), QStringList());
         QCOMPARE(test::entries(m_temp), QStringList());
+
+        // The rules that need each track's length and artist need mediainfo to read them:
+        // without it every length would be "unknown" and every artist missing.
+        const QString bin = m_root.path() + "/no-mediainfo";
+        QVERIFY(QDir().mkpath(bin));
+        for (const char* tool : {"ffmpeg", "mp3gain", "zip"})
+            QVERIFY(QFile::link(QStandardPaths::findExecutable(tool), bin + "/" + tool));
+        for (const QStringList& rule :
+             {QStringList{"--every-minutes", "5"}, QStringList{"--artist-gap", "1"}}) {
+            const Result rotation =
+                run(QStringList{"rotation", "--plan", "--music", "@src/a.wav"} + rule, bin);
+            QCOMPARE(rotation.exitCode, 2);
+            QVERIFY2(rotation.err.contains("mediainfo"), qPrintable(rotation.err));
+        }
     }
 
     void defaultsAndJournal()

@@ -68,6 +68,7 @@ private slots:
                                                       "loose = 1\n"
                                                       "music = music/b.mp3\n"
                                                       "ad = ads/sale.wav\n"
+                                                      "ad = ads/sale.wav | 2027-01-01 | |\n"
                                                       "every = 1\n");
         QVERIFY(!shops.isEmpty());
         const Result result = run({"rotations", shops, "--date", "2026-12-16"});
@@ -110,6 +111,10 @@ private slots:
                  qPrintable(result.err));
         QVERIFY2(result.err.contains("tarvo-cli: Не все файлы обработаны. Готово: 2 из 3."),
                  qPrintable(result.err.right(1500)));
+        // A notice says which shop it is about.
+        QVERIFY2(result.err.contains("Север: Ролик «sale.wav» не в эфире 2026-12-16: кампания "
+                                     "начнётся 2027-01-01"),
+                 qPrintable(result.err));
 
         // The shop's campaign and hours reach its report; the page names the shop and the day.
         const QString csv = QString::fromUtf8(test::readAll(path("center/efir.airplay.csv")));

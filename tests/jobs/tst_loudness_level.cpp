@@ -284,8 +284,8 @@ private slots:
             options.outputDir = out;
             options.baseName = "r";
             options.loose = true;
-            options.plan = {path("src/clicks.wav")};
-            options.types = {"R"};
+            options.plan = {path("src/clicks.wav"), path("src/silence.wav")};
+            options.types = {"R", "M"};
             options.level = lufs();
             test::RecordingRunner runner;
             AppTemp temp(test::environmentWithTemp(m_root.path()));
@@ -296,9 +296,10 @@ private slots:
         };
         const JobReport first = run(path("out-cache1"));
         const JobReport second = run(path("out-cache2"));
-        QCOMPARE(second.cachedInputs, 1);
-        QCOMPARE(second.notices.filter("ограничено пиком"),
-                 first.notices.filter("ограничено пиком"));
+        // What a run said of its files, a run from the cache says again.
+        QCOMPARE(second.cachedInputs, 2);
+        QCOMPARE(second.notices, first.notices);
+        QCOMPARE(second.notices.filter("тишина, громкость не выровнена").size(), 1);
         QCOMPARE(second.notices.filter("ограничено пиком").size(), 1);
         QVERIFY(second.outputs.first().loudness);
         QCOMPARE(second.outputs.first().loudness->truePeak,

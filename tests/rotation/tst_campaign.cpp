@@ -131,19 +131,25 @@ void TestCampaign::keptPerPathInTheSettingsFile()
     QVERIFY(saveCampaign(config, "/ads/Sale.mp3", december));
     QVERIFY(saveCampaign(config, "/ads/sale.mp3", weekdays));
     QVERIFY(saveCampaign(config, "/ads/a=b%3D.mp3", december));
+    // A name may hold a line break or end in a space: it stays one key, never a new line.
+    const QString odd = "/ads/\n[mixer]\nstep=1 ";
+    QVERIFY(saveCampaign(config, odd, weekdays));
     QHash<QString, Campaign> kept = loadCampaigns(config);
-    QCOMPARE(kept.size(), 3);
+    QCOMPARE(kept.size(), 4);
+    QCOMPARE(campaignField(kept.value(odd)), campaignField(weekdays));
     QCOMPARE(campaignField(kept.value("/ads/Sale.mp3")), campaignField(december));
     QCOMPARE(campaignField(kept.value("/ads/sale.mp3")), campaignField(weekdays));
     QCOMPARE(campaignField(kept.value("/ads/a=b%3D.mp3")), campaignField(december));
 
     QVERIFY(saveCampaign(config, "/ads/Sale.mp3", Campaign{})); // always runs again
     kept = loadCampaigns(config);
-    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.size(), 3);
     QVERIFY(!kept.contains("/ads/Sale.mp3"));
     QVERIFY(kept.contains("/ads/sale.mp3"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().startsWith("[mixer]\nstep=5\n"));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.startsWith("[mixer]\nstep=5\n"));
+    QCOMPARE(written.split('\n').count("[mixer]"), 1);
 }
 
 QTEST_APPLESS_MAIN(TestCampaign)

@@ -79,6 +79,10 @@ private slots:
             << QStringList{"00001_mine.mp3"};
         QTest::newRow("no playlist at all")
             << QStringList{"00000_a.mp3.mp3"} << QStringList() << QStringList{"00000_a.mp3.mp3"};
+        // A rotation's playlist lists numbered files only: this one is the user's.
+        QTest::newRow("listed among the user's songs")
+            << QStringList{"00000_a.mp3.mp3"} << QStringList{"00000_a.mp3.mp3", "/music/song.mp3"}
+            << QStringList{"00000_a.mp3.mp3"};
         // Listed but named in another case: on a case-sensitive drive another file.
         QTest::newRow("case differs")
             << QStringList{"00000_A.mp3.mp3"} << QStringList{"00000_a.mp3.mp3"}

@@ -133,6 +133,30 @@ private slots:
         QCOMPARE(loudest(output, half + 0.1, seconds - half - 0.2) > -40, secondHalfSounds);
     }
 
+    // Levelled by loudness, each side plays at its own target: music and commercial made of
+    // the same tone end 8 dB apart across the joint, not mp3gain's 3.
+    void levelledByLoudness()
+    {
+        const QString a = make("a.wav", "tone,tone,tone");
+        QVERIFY(!a.isEmpty());
+        const QString output = QDir(m_root.path()).filePath("levelled.wav");
+        LevelTargets level;
+        level.mode = LevelMode::Loudness;
+        level.music = -20;
+        level.commercial = -12;
+        ToolRunner runner;
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        NullProgress progress;
+        const JobReport report = runJob(
+            [&](JobContext& context) {
+                return renderRotationJoint({a, a}, {"M", "R"}, 2, output, context, level);
+            },
+            runner, progress, temp);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(describeReport(report).details));
+        const double apart = loudest(output, 2.2, 1.6) - loudest(output, 0.2, 1.6);
+        QVERIFY2(std::abs(apart - 8) < 0.6, qPrintable(QString::number(apart)));
+    }
+
     // A side the tools cannot read makes no joint, and says which file.
     void unreadableEntry()
     {

@@ -10,15 +10,7 @@ namespace
 {
 
 using test::named;
-
-// "R1 M1 ..." from a plan, so rows read like the worked examples.
-QString orderOf(const RotationPlan& plan)
-{
-    QStringList names;
-    for (const QString& path : plan.paths)
-        names << test::shortName(path);
-    return names.join(QLatin1Char(' '));
-}
+using test::orderOf;
 
 } // namespace
 

@@ -13,14 +13,7 @@ namespace
 {
 
 using test::named;
-
-QString orderOf(const RotationPlan& plan)
-{
-    QStringList names;
-    for (const QString& path : plan.paths)
-        names << test::shortName(path);
-    return names.join(QLatin1Char(' '));
-}
+using test::orderOf;
 
 QList<double> secondsOf(const QString& text)
 {

@@ -79,6 +79,7 @@ private slots:
                "[Пустой путь]\nout = /o\nad = | 2026-12-01\n"
                "[loose?]\nout = /o\nloose = yes\nmusic = /lib\n"
                "[Пусто]\nout = /o\n"
+               "[Два правила]\nout = /o\nmusic = /lib\nevery = 4\nevery_minutes = 15\n"
                "[Хороший]\nout = /o\nmusic = /lib\n"
                "[хороший]\nout = /p\nmusic = /lib\n"
             << ""
@@ -92,6 +93,7 @@ private slots:
                            "Пустой путь => ad = | 2026-12-01: нужно ПУТЬ",
                            "loose? => loose = yes: нужно 1",
                            "Пусто => не указано ни music, ни ad",
+                           "Два правила => every и every_minutes не сочетаются",
                            "Хороший | /o |  | zip | /lib |  | /// | ",
                            "хороший => магазин «хороший» уже описан выше"};
         QTest::newRow("no shop") << "; nothing yet\n\n"

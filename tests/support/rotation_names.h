@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/rotation/rotation_plan.h"
+
 #include <QStringList>
 
 namespace tarvo::test
@@ -19,6 +21,15 @@ inline QStringList named(const QString& prefix, int count)
 inline QString shortName(const QString& path)
 {
     return path.mid(4).chopped(4);
+}
+
+// "R1 M1 ..." from a plan, so rows read like the worked examples.
+inline QString orderOf(const RotationPlan& plan)
+{
+    QStringList names;
+    for (const QString& path : plan.paths)
+        names << shortName(path);
+    return names.join(QLatin1Char(' '));
 }
 
 } // namespace tarvo::test

@@ -213,9 +213,22 @@ void TestRotationPreview::gainPerRowWhenLevellingByLoudness()
     QVERIFY(!f.window.mediaLevels()->busy());
     QCOMPARE(f.window.previewRow(1).gain, QString("+3,0 дБ"));
 
+    // A file that cannot be measured is named under the preview, not only marked "?".
+    const QString notes = m_media.filePath("notes.mp3");
+    QFile text(notes);
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a sound\n") > 0);
+    text.close();
+    f.dialogs.fileAnswers.append({notes});
+    f.window.BtnLoad12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLevels()->busy(), 60000);
+    QVERIFY2(f.window.RotationSummary->text().endsWith(
+                 "Не удалось измерить громкость: notes.mp3"),
+             qPrintable(f.window.RotationSummary->text()));
+
     mode->setCurrentIndex(0);
     QCOMPARE(f.window.previewRow(1).gain, QString());
     QVERIFY(!f.window.RotationSummary->text().contains("Пик"));
+    QVERIFY(!f.window.RotationSummary->text().contains("громкость"));
 }
 
 QTEST_MAIN(TestRotationPreview)

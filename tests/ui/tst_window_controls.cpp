@@ -7,9 +7,12 @@
 #include "ui/help_window.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -67,6 +70,41 @@ private slots:
         // The encoder's padding adds about a tenth of a second; a pause read as 25 or 2
         // would be far off.
         QVERIFY2(qAbs(made - seconds) < 0.2, qPrintable(QString::number(made)));
+    }
+
+    // A target typed by loudness that is no target is refused before anything runs, with
+    // what is wrong; it is never levelled to a default instead.
+    void typedTargetChecked_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("join: the sign left out") << 0 << "CommercialTarget"
+                                                 << "12";
+        QTest::newRow("rotation: music too quiet") << 1 << "MusicTarget"
+                                                   << "-50";
+        QTest::newRow("converter: a word") << 4 << "CommercialTarget"
+                                           << "громко";
+    }
+    void typedTargetChecked()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        WindowFixture f;
+        f.window.PageControl1->setCurrentIndex(tab);
+        QWidget* page = f.window.PageControl1->currentWidget();
+        page->findChild<QComboBox*>("LevelMode")->setCurrentIndex(1);
+        page->findChild<QLineEdit*>(edit)->setText(typed);
+        QPushButton* build = tab == 0   ? f.window.BtnConvert
+                             : tab == 1 ? f.window.BtnConvert4
+                                        : f.window.BtnConvertStart;
+        build->click();
+        QVERIFY(!f.window.isJobRunning());
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(f.dialogs.messages.first().startsWith("Неверный уровень громкости: " + typed +
+                                                       " (нужно число от -40 до -5 LUFS)"),
+                 qPrintable(f.dialogs.messages.first()));
     }
 
     // Digits and one decimal point; a comma becomes the point, anything else is refused.
@@ -303,12 +341,16 @@ private slots:
         QVERIFY(!f.window.ConvertType->isEnabled());
         QVERIFY(!f.window.NOTZIPCheckBox->isEnabled());
         QVERIFY(!f.window.RotateSelector->isEnabled());
+        // The levelling it was started with, too.
+        QVERIFY(!f.window.TabSheet2->findChild<QComboBox*>("LevelMode")->isEnabled());
+        QVERIFY(f.window.TabSheet2->findChild<QLineEdit*>("MusicTarget")->isReadOnly());
         f.window.setJobRunning(false);
         f.window.Status("", 0, 0);
         QCOMPARE(f.window.ProgressBar->text(), QString("Ожидание"));
         QVERIFY(!f.window.LabeledExport->isReadOnly());
         QVERIFY(f.window.ConvertType->isEnabled());
         QVERIFY(f.window.RotateSelector->isEnabled());
+        QVERIFY(f.window.TabSheet2->findChild<QComboBox*>("LevelMode")->isEnabled());
         // MP3 is the converter's first format: the picture controls stay as the rule says.
         QVERIFY(!f.window.RotateSelectorConvertor->isEnabled());
     }

@@ -1,6 +1,6 @@
 // The ZIP central directory reader on any bytes: listing an archive, and joining it after
 // itself (every record read and its offset moved), must refuse or succeed, never crash.
-#include "jobs/rotation/zip_listing.h"
+#include "jobs/rotation/zip/zip_listing.h"
 #include "support/input_file.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The one-entry archive reader on any bytes: lifting the stream of a file zip packed alone
 // must refuse or give a stream that lies whole within the archive, never crash.
-#include "jobs/rotation/zip_headers.h"
-#include "jobs/rotation/zip_stream.h"
+#include "jobs/rotation/zip/zip_headers.h"
+#include "jobs/rotation/zip/zip_stream.h"
 #include "support/input_file.h"
 
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "jobs/jingle/jingle.h"
 #include "jobs/join_mp3/join_mp3.h"
 #include "jobs/join_mp4/join_mp4.h"
+#include "jobs/rotation/chain/shops_run.h"
 #include "jobs/rotation/rotation_build.h"
-#include "jobs/rotation/shops_run.h"
 
 namespace tarvo
 {

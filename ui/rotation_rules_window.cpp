@@ -1,6 +1,6 @@
 // The rotation's rules on "Архив": by tracks or by minutes of music, artist spacing, and
 // the commercials' campaigns ("Период показа…") with those the day's plan leaves out.
-#include "settings/campaign_settings.h"
+#include "jobs/rotation/chain/campaign_settings.h"
 #include "ui/dialogs.h"
 #include "ui/edit_widgets.h"
 #include "ui/main_window.h"

@@ -1,5 +1,5 @@
 #include "jobs/job_table.h"
-#include "jobs/rotation/shops_run.h"
+#include "jobs/rotation/chain/shops_run.h"
 #include "settings/app_settings.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"

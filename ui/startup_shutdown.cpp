@@ -1,10 +1,10 @@
 // Start-up and shutdown of the window, and the settings file read into and written from
 // its controls.
 #include "build_config.h"
+#include "jobs/rotation/chain/campaign_settings.h"
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
-#include "settings/campaign_settings.h"
 #include "ui/after_first_paint.h"
 #include "ui/dialogs.h"
 #include "ui/levelling_controls.h"

@@ -2,7 +2,8 @@
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
-#include "jobs/rotation/zip_listing.h"
+#include "jobs/rotation/zip/zip_assembly.h"
+#include "jobs/rotation/zip/zip_listing.h"
 #include "services/media_probe.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "jobs/common/output_names.h"
 #include "jobs/engine/tool_steps.h"
-#include "jobs/rotation/previous_rotation.h"
+#include "jobs/rotation/chain/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "services/text_line.h"
 

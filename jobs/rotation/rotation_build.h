@@ -4,7 +4,7 @@
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
-#include "jobs/rotation/airplay_report.h"
+#include "jobs/rotation/chain/airplay_report.h"
 
 #include <QDateTime>
 #include <QString>

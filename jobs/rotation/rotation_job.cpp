@@ -1,6 +1,6 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
-#include "jobs/rotation/previous_rotation.h"
+#include "jobs/rotation/chain/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_rules.h"

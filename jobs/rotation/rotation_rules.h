@@ -1,7 +1,7 @@
 #pragma once
 
 #include "jobs/rotation/artist_spacing.h"
-#include "jobs/rotation/campaign.h"
+#include "jobs/rotation/chain/campaign.h"
 #include "jobs/rotation/rotation_plan.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
-#include "jobs/rotation/zip_listing.h"
+#include "jobs/rotation/zip/zip_listing.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"

@@ -1,5 +1,5 @@
 // A loose rotation onto the folder of last week's, answered in the window.
-#include "jobs/rotation/previous_rotation.h"
+#include "jobs/rotation/chain/previous_rotation.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"

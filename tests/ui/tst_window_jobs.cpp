@@ -1,4 +1,4 @@
-#include "jobs/rotation/zip_listing.h"
+#include "jobs/rotation/zip/zip_listing.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/fake_dialogs.h"

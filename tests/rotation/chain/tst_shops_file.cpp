@@ -1,5 +1,5 @@
-#include "jobs/rotation/shops_file.h"
-#include "jobs/rotation/shops_run.h"
+#include "jobs/rotation/chain/shops_file.h"
+#include "jobs/rotation/chain/shops_run.h"
 #include "support/job_fixtures.h"
 
 #include <QDir>

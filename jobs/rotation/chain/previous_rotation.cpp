@@ -1,4 +1,4 @@
-#include "jobs/rotation/previous_rotation.h"
+#include "jobs/rotation/chain/previous_rotation.h"
 
 #include "jobs/engine/staged_output.h"
 #include "jobs/engine/tool_steps.h"

@@ -1,5 +1,5 @@
-#include "jobs/rotation/campaign.h"
-#include "settings/campaign_settings.h"
+#include "jobs/rotation/chain/campaign.h"
+#include "jobs/rotation/chain/campaign_settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

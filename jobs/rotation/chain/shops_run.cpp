@@ -1,4 +1,4 @@
-#include "jobs/rotation/shops_run.h"
+#include "jobs/rotation/chain/shops_run.h"
 
 #include "jobs/engine/made_summary.h"
 #include "jobs/job_table.h"

@@ -1,4 +1,4 @@
-#include "jobs/rotation/campaign.h"
+#include "jobs/rotation/chain/campaign.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/rotation/campaign.h"
+#include "jobs/rotation/chain/campaign.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "settings/campaign_settings.h"
+#include "jobs/rotation/chain/campaign_settings.h"
 
 #include "settings/ini_file.h"
 

@@ -3,7 +3,7 @@
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
-#include "jobs/rotation/shops_file.h"
+#include "jobs/rotation/chain/shops_file.h"
 #include "settings/app_settings.h"
 
 #include <QList>

@@ -1,8 +1,10 @@
+#include "jobs/rotation/zip/zip_assembly.h"
+
 #include "jobs/engine/per_input_runner.h"
 #include "jobs/engine/prepared_cache.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
-#include "jobs/rotation/zip_headers.h"
+#include "jobs/rotation/zip/zip_headers.h"
 #include "services/file_io.h"
 #include "services/media_probe.h"
 #include "services/sha256.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobs/rotation/zip_stream.h"
+#include "jobs/rotation/zip/zip_stream.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "jobs/rotation/airplay_report.h"
+#include "jobs/rotation/chain/airplay_report.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "jobs/rotation/shops_file.h"
+#include "jobs/rotation/chain/shops_file.h"
 
 #include "settings/ini_file.h"
 

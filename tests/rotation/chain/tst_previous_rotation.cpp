@@ -1,6 +1,6 @@
 // A loose rotation's folder holding last week's rotation: what moves aside, and how.
 #include "jobs/engine/job_definition.h"
-#include "jobs/rotation/previous_rotation.h"
+#include "jobs/rotation/chain/previous_rotation.h"
 #include "support/job_fixtures.h"
 
 #include <QDir>

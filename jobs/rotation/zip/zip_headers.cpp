@@ -1,6 +1,6 @@
-#include "jobs/rotation/zip_headers.h"
+#include "jobs/rotation/zip/zip_headers.h"
 
-#include "jobs/rotation/zip_format.h"
+#include "jobs/rotation/zip/zip_format.h"
 
 #include <QFile>
 #include <QtEndian>

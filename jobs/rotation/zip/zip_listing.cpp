@@ -1,6 +1,6 @@
-#include "jobs/rotation/zip_listing.h"
+#include "jobs/rotation/zip/zip_listing.h"
 
-#include "jobs/rotation/zip_format.h"
+#include "jobs/rotation/zip/zip_format.h"
 #include "services/file_io.h"
 
 #include <QFile>

@@ -8,10 +8,41 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarvo;
+
+namespace
+{
+
+// The first video track's decoded frames, a hash each.
+QStringList videoFrames(const QString& path)
+{
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    if (!process.waitForFinished(120000))
+        return {};
+    QStringList hashes;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            hashes << line.section(',', 5).trimmed();
+    }
+    return hashes;
+}
+
+// The clips a concat list names, in order.
+QStringList listedClips(const QStringList& lines)
+{
+    QStringList clips;
+    for (const QString& line : lines)
+        clips << line.mid(QString("file '").size()).chopped(1);
+    return clips;
+}
+
+} // namespace
 
 class TestJoinMp4 : public QObject
 {
@@ -167,6 +198,28 @@ private slots:
                      qPrintable(list.at(k)));
         QVERIFY(!QFile::exists(terminalLog()));
 
+        // One run makes each clip, a picture's too, straight in the one form; the clips all
+        // have it, so the film's video is theirs, frame for frame, and only turning it
+        // encodes it again.
+        const QList<ToolRun> ffmpegRuns = runner.runsOf("ffmpeg");
+        QCOMPARE(ffmpegRuns.size(), names.size() + (rotation == 0 ? 1 : 2));
+        QCOMPARE(int(std::count_if(ffmpegRuns.cbegin(), ffmpegRuns.cend(),
+                                   [](const ToolRun& ffmpegRun) {
+                                       return ffmpegRun.arguments.contains("-loop");
+                                   })),
+                 int(names.count("picture.png")));
+        for (const ToolRun& ffmpegRun : ffmpegRuns)
+            QVERIFY(!ffmpegRun.arguments.contains("hd720"));
+        if (rotation == 0) {
+            QCOMPARE(
+                ffmpegRuns.last().arguments,
+                plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", true).arguments);
+            QStringList clipFrames;
+            for (const QString& clip : listedClips(list))
+                clipFrames << videoFrames(clip);
+            QCOMPARE(videoFrames(film), clipFrames);
+        }
+
         const int joining = int(run.statuses.indexOf("Собираю итоговый трек"));
         QVERIFY(joining >= 0);
         if (rotation == 0) {
@@ -175,6 +228,160 @@ private slots:
             QCOMPARE(run.statuses.value(joining + 1), QString("Поворачиваю на 180 градусов"));
             QVERIFY(QFile::exists(run.temp + "rotate.mp4"));
         }
+    }
+
+    // The film copies its clips' video only when every clip's facts show the one form: a
+    // clip whose report says otherwise (altered here) has the join encode it all, and the
+    // film is whole either way.
+    void copiesOnlyClipsOfOneForm_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("saidInstead");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("every clip of the form") << ""
+                                                << "" << true;
+        QTest::newRow("a clip of another frame rate") << "25.000 FPS"
+                                                      << "30.000 FPS" << false;
+    }
+    void copiesOnlyClipsOfOneForm()
+    {
+        QFETCH(QString, said);
+        QFETCH(QString, saidInstead);
+        QFETCH(bool, copied);
+        const JoinMp4Options options = optionsFor({"video.mp4", "picture.png"});
+        test::RecordingRunner runner;
+        runner.fake = [&](const QString& program, const QStringList& arguments, ToolRun& result) {
+            if (said.isEmpty() || program != "mediainfo" ||
+                !arguments.constLast().contains("/1/imgtovideo_"))
+                return false;
+            ToolRunner real;
+            result = real.run(program, arguments);
+            result.output.replace(said, saidInstead);
+            return true;
+        };
+        const Run run = join(options, runner);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        QCOMPARE(runner.runsOf("ffmpeg").last().arguments,
+                 plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", copied).arguments);
+        const QString film = joinMp4OutputFile(options);
+        QCOMPARE(test::decodeErrors(film), QString());
+        QVERIFY2(qAbs(test::duration(film) - 2) <= 0.2, qPrintable(film));
+        QCOMPARE(test::probe(film, "stream=codec_type", "a:0"), QString("audio"));
+    }
+
+    // The join's two argument lists: the described one, which leaves the video to ffmpeg's
+    // encoder, and the one that copies it.
+    void joinArguments()
+    {
+        const QStringList described{"-f",        "concat",    "-safe",       "0",    "-i", "/t/l",
+                                    "-acodec",   "aac",       "-b:a",        "128K", "-f", "mp4",
+                                    "-movflags", "faststart", "/t/film.mp4", "-y"};
+        QCOMPARE(plainJoinStep("/t/l", "/t/film.mp4", false).arguments, described);
+        QStringList copying = described;
+        copying.insert(6, "copy");
+        copying.insert(6, "-c:v");
+        QCOMPARE(plainJoinStep("/t/l", "/t/film.mp4", true).arguments, copying);
+        QCOMPARE(plainJoinStep("/t/l", "/t/film.mp4", true).name, step::Join);
+    }
+
+    // Which clips' facts let the video be copied: all of the one form, agreeing on the time
+    // scale and the encoder's settings that the film takes from its first clip alone.
+    void clipsOfOneForm_data()
+    {
+        QTest::addColumn<QString>("field"); // of the second clip
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("all of the form") << ""
+                                         << "" << true;
+        QTest::newRow("another codec") << "format"
+                                       << "HEVC" << false;
+        QTest::newRow("another profile") << "profile"
+                                         << "Main" << false;
+        QTest::newRow("another level") << "level"
+                                       << "4.1" << false;
+        QTest::newRow("another frame") << "width"
+                                       << "1280" << false;
+        QTest::newRow("pixels of another shape") << "sampleAspect"
+                                                 << "1.333" << false;
+        QTest::newRow("another pixel format") << "chromaSubsampling"
+                                              << "4:4:4" << false;
+        QTest::newRow("10 bits") << "bitDepth"
+                                 << "10" << false;
+        QTest::newRow("another frame rate") << "frameRate"
+                                            << "30" << false;
+        QTest::newRow("a variable frame rate") << "constantFrameRate"
+                                               << "0" << false;
+        QTest::newRow("another time scale") << "timeScale"
+                                            << "90000" << false;
+        QTest::newRow("an unknown time scale") << "timeScale"
+                                               << "0" << false;
+        QTest::newRow("other encoder settings") << "formatSettings"
+                                                << "CABAC / 2 Ref Frames" << false;
+        QTest::newRow("no video") << "present"
+                                  << "0" << false;
+        QTest::newRow("another container") << "container"
+                                           << "Matroska" << false;
+        QTest::newRow("no clip at all") << "none"
+                                        << "" << false;
+    }
+    void clipsOfOneForm()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, shared);
+        MediaFacts clip;
+        clip.container = "MPEG-4";
+        VideoFacts& video = clip.video;
+        video.present = true;
+        video.format = "AVC";
+        video.profile = "High";
+        video.level = "4";
+        video.formatSettings = "CABAC / 4 Ref Frames";
+        video.width = 1920;
+        video.height = 1080;
+        video.sampleAspect = 1.0000001;
+        video.colorSpace = "YUV";
+        video.chromaSubsampling = "4:2:0";
+        video.bitDepth = 8;
+        video.frameRate = 25;
+        video.constantFrameRate = true;
+        video.timeScale = 12800;
+        QVERIFY(hasJoinForm(clip));
+        QList<MediaFacts> clips{clip, clip, clip};
+        MediaFacts& other = clips[1];
+        if (field == "format")
+            other.video.format = value;
+        else if (field == "profile")
+            other.video.profile = value;
+        else if (field == "level")
+            other.video.level = value;
+        else if (field == "width")
+            other.video.width = value.toInt();
+        else if (field == "sampleAspect")
+            other.video.sampleAspect = value.toDouble();
+        else if (field == "chromaSubsampling")
+            other.video.chromaSubsampling = value;
+        else if (field == "bitDepth")
+            other.video.bitDepth = value.toInt();
+        else if (field == "frameRate")
+            other.video.frameRate = value.toDouble();
+        else if (field == "constantFrameRate")
+            other.video.constantFrameRate = value.toInt();
+        else if (field == "timeScale")
+            other.video.timeScale = value.toUInt();
+        else if (field == "formatSettings")
+            other.video.formatSettings = value;
+        else if (field == "present")
+            other.video.present = value.toInt();
+        else if (field == "container")
+            other.container = value;
+        else if (field == "none")
+            clips.clear();
+        QCOMPARE(clipsShareJoinForm(clips), shared);
+        // A clip alone is judged by its own form; agreement needs others.
+        if (!clips.isEmpty())
+            QCOMPARE(clipsShareJoinForm({other}), hasJoinForm(other));
     }
 
     // Every clip is fitted into the film's frame, not stretched over it: a 4:3 picture and

@@ -1,5 +1,6 @@
 // Every number of the rotation's rule, as tarvo-cli, a shops file and the window hand it
 // over: accepted within its bounds, refused past them with the bounds in the message.
+#include "jobs/job_table.h"
 #include "jobs/rotation/chain/airplay_report.h"
 #include "jobs/rotation/rotation_build.h"
 
@@ -13,6 +14,8 @@ class TestRotationBounds : public QObject
 private slots:
     void checks_data();
     void checks();
+    void refusedBeforeAnyPlan_data();
+    void refusedBeforeAnyPlan();
 };
 
 void TestRotationBounds::checks_data()
@@ -123,6 +126,49 @@ void TestRotationBounds::checks()
     const JobOption* checked = job.option(option);
     QVERIFY(checked && checked->check);
     QCOMPARE(checked->check(value), problem);
+}
+
+// A shops file's section and the settings file reach the rotation as request values, the
+// way the shops run and the window hand them over: refused before any plan is made.
+void TestRotationBounds::refusedBeforeAnyPlan_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("every = 30000000")
+        << "every"
+        << "30000000"
+        << "Неверный шаг ротации: 30000000 (нужно целое число от 1 до 999)";
+    QTest::newRow("every_minutes = 100000000")
+        << "every-minutes"
+        << "100000000"
+        << "Неверный интервал ротации: 100000000 (нужно целое число минут от 1 до 999)";
+    QTest::newRow("artist_gap = 1000")
+        << "artist-gap"
+        << "1000"
+        << "Неверный интервал исполнителя: 1000 (нужно целое число от 0 до 99)";
+}
+
+void TestRotationBounds::refusedBeforeAnyPlan()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    const JobDefinition job = rotationJob();
+    JobRequest request;
+    request.values["music"] = QStringList{"/in/M1.mp3", "/in/M2.mp3"};
+    request.values["ad"] = QStringList{"/in/R1.mp3"};
+    request.set("plan", "1");
+    request.set(option, value);
+    const PreparedJob prepared = prepareJob(job, withDefaults(job, request, AppSettings{}));
+    QTEST(prepared.refusal, "refusal");
+    QVERIFY(prepared.listing.isEmpty());
+
+    // The settings file's step, as the window and a left-out option take it.
+    AppSettings settings;
+    settings.rotationStep = "5000";
+    request.values.remove(option);
+    QCOMPARE(prepareJob(job, withDefaults(job, request, settings)).refusal,
+             QString("Неверный шаг ротации: 5000 (нужно целое число от 1 до 999)"));
 }
 
 QTEST_GUILESS_MAIN(TestRotationBounds)

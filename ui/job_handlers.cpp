@@ -111,6 +111,8 @@ void TForm1::BtnConvert1Click()
     request.values[RotationKinds] = m_lists.TypesList;
     // The commercials and their campaigns, so the build names those left out for the day.
     request.values[QStringLiteral("ad")] = m_lists.RolicList;
+    // The music as listed, so the build says what the plan leaves out or repeats.
+    request.values[QStringLiteral("music")] = m_lists.MusicList;
     for (const QString& rolic : m_lists.RolicList)
         request.values[RotationCampaigns] << campaignField(m_campaigns.value(rolic));
     request.values[RotationNotices] = m_rotationNotes;

@@ -95,7 +95,9 @@ bool parseOpeningHours(const QString& text, OpeningHours& hours, QString* proble
     const int closes = match.hasMatch() ? time(3, true) : -1;
     if (opens < 0 || closes < 0 || opens == closes) {
         say(problem,
-            QStringLiteral("неверные часы работы: %1 (нужно, например, 09:00-21:00)").arg(text));
+            QStringLiteral("неверные часы работы: %1 (нужно ЧЧ:ММ-ЧЧ:ММ от 00:00 до 24:00, "
+                           "например 09:00-21:00)")
+                .arg(text));
         return false;
     }
     hours.opens = opens;

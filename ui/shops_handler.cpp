@@ -34,8 +34,9 @@ void TForm1::showShopsRun(const JobReport& report, const JobMessage& message)
     QStringList text{report.successText};
     if (report.cancelled)
         text << QStringLiteral("Задание остановлено.");
-    if (!message.summary.isEmpty())
-        text << QString() << message.summary;
+    // The chain's report is the run's last file; what the shops made is in their rows.
+    if (!report.files.isEmpty() && report.files.last().endsWith(QLatin1String(".airplay.html")))
+        text << QStringLiteral("Эфирная справка сети: ") + report.files.last();
     QStringList details;
     if (!report.notices.isEmpty())
         details << report.notices.join(QLatin1Char('\n'));

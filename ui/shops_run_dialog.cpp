@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
@@ -53,8 +54,8 @@ ShopsRunDialog::ShopsRunDialog(const ShopsBox& box, QWidget* parent) : QDialog(p
 
     m_table = new QTableWidget(int(box.shops.size()), Columns);
     m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Магазин"), QStringLiteral("Папка"), QStringLiteral("Записей"),
-         QStringLiteral("Цикл"), QStringLiteral("Замечания"), QStringLiteral("Итог"), QString()});
+        {QStringLiteral("Магазин"), QStringLiteral("Итог"), QStringLiteral("Записей"),
+         QStringLiteral("Цикл"), QStringLiteral("Замечания"), QStringLiteral("Папка"), QString()});
     m_table->verticalHeader()->hide();
     m_table->setWordWrap(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -69,7 +70,7 @@ ShopsRunDialog::ShopsRunDialog(const ShopsBox& box, QWidget* parent) : QDialog(p
         m_table->setItem(row, Remarks, cell(shop.remarks.join(QLatin1Char('\n'))));
         QTableWidgetItem* result = cell(shop.result);
         if (!shop.done)
-            result->setForeground(palette().color(QPalette::Disabled, QPalette::WindowText));
+            result->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         m_table->setItem(row, Result, result);
         auto* open = new QToolButton;
         open->setText(QStringLiteral("Открыть папку"));
@@ -78,7 +79,12 @@ ShopsRunDialog::ShopsRunDialog(const ShopsBox& box, QWidget* parent) : QDialog(p
                 [this, folder = shop.folder] { emit openFolderAsked(folder); });
         m_table->setCellWidget(row, Open, open);
     }
+    // Long results and remarks wrap within a width of their own, so the whole row, the
+    // folder's button included, fits on the screen.
     m_table->resizeColumnsToContents();
+    const int wide = fontMetrics().averageCharWidth() * 48;
+    for (const int column : {int(Result), int(Remarks), int(Folder)})
+        m_table->setColumnWidth(column, std::min(m_table->columnWidth(column), wide));
     m_table->horizontalHeader()->setSectionResizeMode(Remarks, QHeaderView::Stretch);
     m_table->resizeRowsToContents();
     layout->addWidget(m_table, 1);
@@ -90,7 +96,12 @@ ShopsRunDialog::ShopsRunDialog(const ShopsBox& box, QWidget* parent) : QDialog(p
         m_details = new QPlainTextEdit(box.details);
         m_details->setReadOnly(true);
         m_details->hide();
-        connect(show, &QPushButton::toggled, m_details, &QWidget::setVisible);
+        // The words open below the table, which keeps its height.
+        connect(show, &QPushButton::toggled, this, [this](bool shown) {
+            const int grown = m_details->sizeHint().height();
+            m_details->setVisible(shown);
+            resize(width(), height() + (shown ? grown : -grown));
+        });
         layout->addWidget(show, 0, Qt::AlignLeft);
         layout->addWidget(m_details);
     }
@@ -98,7 +109,17 @@ ShopsRunDialog::ShopsRunDialog(const ShopsBox& box, QWidget* parent) : QDialog(p
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(900, 200 + 40 * int(std::min<qsizetype>(box.shops.size(), 10)));
+    int width = 2 * m_table->frameWidth() + layout->contentsMargins().left() +
+                layout->contentsMargins().right();
+    for (int column = 0; column < Columns; ++column)
+        width += m_table->columnWidth(column);
+    int height = 2 * m_table->frameWidth() + m_table->horizontalHeader()->sizeHint().height();
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        height += m_table->rowHeight(row);
+    const QSize screen = this->screen()->availableGeometry().size() * 9 / 10;
+    resize(std::min(width + 24, screen.width()),
+           std::min(sizeHint().height() - m_table->sizeHint().height() + height + 24,
+                    screen.height()));
 }
 
 QString ShopsRunDialog::text() const

@@ -26,7 +26,8 @@ public:
     // The row's "Открыть папку"; disabled for a folder that is not there.
     QAbstractButton* openButton(int row) const;
 
-    enum Column { Shop, Folder, Entries, Loop, Remarks, Result, Open, Columns };
+    // The result beside the shop's name, the folder and its button last.
+    enum Column { Shop, Result, Entries, Loop, Remarks, Folder, Open, Columns };
 
 signals:
     void openFolderAsked(const QString& folder);

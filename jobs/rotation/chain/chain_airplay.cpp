@@ -97,7 +97,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* problem)
 
 } // namespace
 
-void addShopAirplay(ChainAirplay& chain, const QString& shop, const QString& airplayCsv,
+bool addShopAirplay(ChainAirplay& chain, const QString& shop, const QString& airplayCsv,
                     const QString& why)
 {
     const auto leaveOut = [&](const QString& reason) {
@@ -105,24 +105,25 @@ void addShopAirplay(ChainAirplay& chain, const QString& shop, const QString& air
     };
     if (airplayCsv.isEmpty()) {
         leaveOut(why);
-        return;
+        return true;
     }
     QFile file(airplayCsv);
     if (!file.open(QIODevice::ReadOnly)) {
         leaveOut(QStringLiteral("не удалось прочитать %1: %2").arg(airplayCsv, file.errorString()));
-        return;
+        return false;
     }
     if (file.size() > LargestShopReport) {
         leaveOut(QStringLiteral("%1 слишком велик для эфирной справки").arg(airplayCsv));
-        return;
+        return false;
     }
     ChainShopAirplay figures{shop, {}};
     QString problem;
     if (!readAirplayCsv(file.readAll(), figures.rows, &problem)) {
         leaveOut(QStringLiteral("%1: %2").arg(airplayCsv, problem));
-        return;
+        return false;
     }
     chain.shops << figures;
+    return true;
 }
 
 QString deliveredAirplayCsv(const QStringList& files)

@@ -26,8 +26,9 @@ struct ChainAirplay {
 };
 
 // Adds a shop: its figures from `airplayCsv` (the report of its rotation in place), or,
-// without one or when it cannot be read, its name and `why` among those left out.
-void addShopAirplay(ChainAirplay& chain, const QString& shop, const QString& airplayCsv,
+// without one, its name and `why` among those left out. False when the report is there
+// but cannot be read (it is then left out with what is wrong with it).
+bool addShopAirplay(ChainAirplay& chain, const QString& shop, const QString& airplayCsv,
                     const QString& why);
 
 // The CSV of the rotation's files delivered (its airplay report), or empty.

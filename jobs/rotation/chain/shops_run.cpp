@@ -95,8 +95,11 @@ void addChainAirplay(const QString& shopsFile, const QString& date,
     ChainAirplay chain;
     chain.shopsFile = QFileInfo(shopsFile).fileName();
     chain.date = date.isEmpty() ? QDate::currentDate() : QDate::fromString(date, Qt::ISODate);
-    for (const ShopResult& result : results)
-        addShopAirplay(chain, result.shop, result.airplayCsv, result.result);
+    QStringList unread;
+    for (const ShopResult& result : results) {
+        if (!addShopAirplay(chain, result.shop, result.airplayCsv, result.result))
+            unread << chain.without.last();
+    }
     if (chain.shops.isEmpty())
         return; // nothing of the chain is in place: the previous report stays as it was
     QString problem;
@@ -120,7 +123,8 @@ void addChainAirplay(const QString& shopsFile, const QString& date,
         return;
     }
     report.files << written;
-    for (const QString& missing : chain.without)
+    // A shop not built says so in the table; one built whose report is not read, here.
+    for (const QString& missing : unread)
         report.notices << QStringLiteral("Эфирная справка сети без магазина %1").arg(missing);
 }
 

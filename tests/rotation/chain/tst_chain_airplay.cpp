@@ -117,11 +117,11 @@ private slots:
         ChainAirplay chain;
         chain.shopsFile = "сеть.ini";
         chain.date = QDate(2026, 12, 16);
-        addShopAirplay(chain, "Центр", reports.at(0), "собрано");
-        addShopAirplay(chain, "Сломанный", QString(), "перевод в MP3: нет звука");
-        addShopAirplay(chain, "Север", reports.at(1), "без изменений");
-        addShopAirplay(chain, "Потерянный", root.filePath("gone.csv"), "собрано");
-        addShopAirplay(chain, "Юг", reports.at(2), "собрано");
+        QVERIFY(addShopAirplay(chain, "Центр", reports.at(0), "собрано"));
+        QVERIFY(addShopAirplay(chain, "Сломанный", QString(), "перевод в MP3: нет звука"));
+        QVERIFY(addShopAirplay(chain, "Север", reports.at(1), "без изменений"));
+        QVERIFY(!addShopAirplay(chain, "Потерянный", root.filePath("gone.csv"), "собрано"));
+        QVERIFY(addShopAirplay(chain, "Юг", reports.at(2), "собрано"));
         QCOMPARE(chain.shops.size(), 3);
         QCOMPARE(chain.without.size(), 2);
         QVERIFY(chain.without.at(0).startsWith("«Сломанный»: перевод в MP3"));

@@ -204,8 +204,9 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
                 result.result = planProblem(rotation, request);
             const PreparedJob prepared =
                 result.result.isEmpty() ? prepareJob(rotation, request) : PreparedJob{};
+            // The refusal and what it is about, unless its text names that already.
             if (result.result.isEmpty() && !prepared.refusal.isEmpty())
-                result.result = prepared.subject.isEmpty()
+                result.result = prepared.refusal.contains(prepared.subject)
                                     ? prepared.refusal
                                     : prepared.refusal + QStringLiteral(" — ") + prepared.subject;
             if (result.result.isEmpty()) {

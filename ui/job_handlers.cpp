@@ -165,11 +165,16 @@ void TForm1::jobFinished(const JobReport& report)
         return;
     Status(message.status, 0, 0);
     noticeJobEnded(report); // before the message box, which waits for the user
-    if (!message.note.isEmpty())
+    // The shops run's note is its table, which its own result shows.
+    if (!message.note.isEmpty() && report.parts.isEmpty())
         m_dialogs.information(this, message.note);
     if (!journalled)
         m_dialogs.failure(
             this, QStringLiteral("Не удалось записать журнал: ") + m_session.journalFile(), error);
+    if (!report.parts.isEmpty()) {
+        showShopsRun(report, message);
+        return;
+    }
     QStringList details;
     if (!message.loudness.isEmpty())
         details << QStringLiteral("Громкость и истинный пик:\n") +

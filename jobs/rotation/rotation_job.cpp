@@ -1,6 +1,7 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/chain/previous_rotation.h"
+#include "jobs/rotation/rotation_defaults.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_rules.h"
@@ -167,11 +168,7 @@ JobDefinition rotationJob()
         {QStringLiteral("ad"), QStringLiteral("ФАЙЛ"),
          QStringLiteral("файл ролика; повторяется, порядок сохраняется"), true},
         {QStringLiteral("every"), QStringLiteral("N"), QStringLiteral("ролик каждые N треков"),
-         false,
-         [](const AppSettings& settings) {
-             return settings.rotationStep.isEmpty() ? QStringLiteral("5") : settings.rotationStep;
-         },
-         rotationStepProblem},
+         false, rotationStepDefault, rotationStepProblem},
         campaignOption("from", QStringLiteral("ГГГГ-ММ-ДД"),
                        QStringLiteral("после --ad: первый день показа этого ролика"),
                        CampaignPart::From),
@@ -186,7 +183,7 @@ JobDefinition rotationJob()
          QStringLiteral("N"),
          QStringLiteral("блок роликов каждые N минут музыки (вместо --every)"),
          false,
-         {},
+         rotationMinutesDefault,
          rotationMinutesProblem,
          QStringLiteral("every"),
          {},
@@ -195,7 +192,7 @@ JobDefinition rotationJob()
          QStringLiteral("K"),
          QStringLiteral("не меньше K других треков между треками одного исполнителя"),
          false,
-         {},
+         artistGapDefault,
          artistGapProblem,
          {},
          {},
@@ -215,7 +212,7 @@ JobDefinition rotationJob()
          true},
         {QStringLiteral("start"), QStringLiteral("ad|music"),
          QStringLiteral("начать с ролика (ad, по умолчанию) или с музыки (music)"), false,
-         [](const AppSettings&) { return QStringLiteral("ad"); },
+         rotationStartDefault,
          [](const QString& value) {
              return value == QLatin1String("ad") || value == QLatin1String("music")
                         ? QString()

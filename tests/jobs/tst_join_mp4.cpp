@@ -1,5 +1,6 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
+#include "jobs/engine/prepared_cache.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -60,7 +61,8 @@ class TestJoinMp4 : public QObject
 
     // The job with a display and a terminal at hand; `terminal` is the terminal's script.
     Run join(const JoinMp4Options& options, test::RecordingRunner& runner,
-             const QByteArray& terminal = "exit 0\n", bool display = true)
+             const QByteArray& terminal = "exit 0\n", bool display = true,
+             PreparedCache* cache = nullptr)
     {
         writeTerminal(terminal);
         QProcessEnvironment environment = test::environmentWithTemp(m_root.path());
@@ -75,7 +77,7 @@ class TestJoinMp4 : public QObject
         test::RecordingProgress progress;
         Run run;
         run.report = runJob([&](JobContext& context) { return ConvertMP4(options, context); },
-                            runner, progress, appTemp);
+                            runner, progress, appTemp, 0, cache);
         run.temp = appTemp.GetAppTemp();
         run.statuses = progress.texts();
         return run;
@@ -268,6 +270,26 @@ private slots:
         QCOMPARE(test::decodeErrors(film), QString());
         QVERIFY2(qAbs(test::duration(film) - 2) <= 0.2, qPrintable(film));
         QCOMPARE(test::probe(film, "stream=codec_type", "a:0"), QString("audio"));
+    }
+
+    // A video's clip kept from an earlier join holds only some of its facts in the cache:
+    // its form is read from the clip again, so the next film copies its video too.
+    void keptClipIsJoinedByCopy()
+    {
+        const JoinMp4Options options = optionsFor({"video.mp4", "picture.png"});
+        PreparedCache cache(m_root.filePath("cache"), 1 << 30);
+        test::RecordingRunner first;
+        QVERIFY(join(options, first, "exit 0\n", true, &cache).report.succeeded());
+        cleanup();
+        test::RecordingRunner second;
+        const Run run = join(options, second, "exit 0\n", true, &cache);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        QCOMPARE(run.report.cachedInputs, 1);
+        QCOMPARE(second.runsOf("ffmpeg").size(), 2); // the picture's clip and the join
+        QCOMPARE(second.runsOf("ffmpeg").last().arguments,
+                 plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", true).arguments);
+        QCOMPARE(test::decodeErrors(joinMp4OutputFile(options)), QString());
     }
 
     // Every clip is fitted into the film's frame, not stretched over it: a 4:3 picture and

@@ -323,6 +323,12 @@ QIcon roleIcon(IconRole role)
         return withLetter(roleIcon(IconRole::Clear), QStringLiteral("Р"), QColor(0xb3, 0x4a, 0x2f));
     case IconRole::Cancel:
         return themed("process-stop", standard(QStyle::SP_BrowserStop));
+    case IconRole::Play:
+        return themed("media-playback-start", standard(QStyle::SP_MediaPlay));
+    case IconRole::Stop:
+        return themed("media-playback-stop", standard(QStyle::SP_MediaStop));
+    case IconRole::Joint:
+        return themed("media-skip-forward", standard(QStyle::SP_MediaSkipForward));
     }
     return {};
 }

@@ -30,6 +30,9 @@ enum class IconRole {
     ClearMusic,
     ClearCommercials,
     Cancel,
+    Play,
+    Stop,
+    Joint,
 };
 
 QIcon roleIcon(IconRole role);

@@ -10,15 +10,14 @@
 #include "services/progress.h"
 #include "settings/app_settings.h"
 #include "ui/dialogs.h"
+#include "ui/icons.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtConcurrent>
@@ -38,17 +37,11 @@ const QString JointTip = QStringLiteral("Прослушать стык");
 constexpr int RotationTabIndex = 1;
 constexpr int JingleTabIndex = 2;
 
-QIcon playIcon(bool playing)
-{
-    return playing ? QIcon::fromTheme(QStringLiteral("media-playback-stop"),
-                                      QApplication::style()->standardIcon(QStyle::SP_MediaStop))
-                   : QIcon::fromTheme(QStringLiteral("media-playback-start"),
-                                      QApplication::style()->standardIcon(QStyle::SP_MediaPlay));
-}
-
 } // namespace
 
-Listening::Listening(TForm1& window) : QObject(&window), m_window(window)
+Listening::Listening(TForm1& window)
+    : QObject(&window), m_window(window), m_playIcon(roleIcon(IconRole::Play)),
+      m_stopIcon(roleIcon(IconRole::Stop))
 {
     setObjectName(QStringLiteral("Listening"));
     // At the end of each page's top stack.
@@ -82,10 +75,7 @@ QToolButton* Listening::addButton(QWidget* page, int position, const char* name,
 {
     auto* button = new QToolButton;
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(
-        joint ? QIcon::fromTheme(QStringLiteral("media-skip-forward"),
-                                 QApplication::style()->standardIcon(QStyle::SP_MediaSkipForward))
-              : playIcon(false));
+    button->setIcon(joint ? roleIcon(IconRole::Joint) : m_playIcon);
     button->setIconSize(QSize(22, 22));
     button->setToolTip(joint ? JointTip : PlayTip);
     button->setAccessibleName(button->toolTip());
@@ -157,7 +147,7 @@ void Listening::showState()
     for (QToolButton* button : std::as_const(m_playButtons)) {
         if (!button)
             continue;
-        button->setIcon(playIcon(m_playing));
+        button->setIcon(m_playing ? m_stopIcon : m_playIcon);
         button->setToolTip(m_playing ? StopTip : PlayTip);
         button->setEnabled(m_playing || hasRow);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,6 +54,10 @@ private:
     // The window's pages own them, and may be gone first when the window closes.
     QList<QPointer<QToolButton>> m_playButtons;
     QPointer<QToolButton> m_jointButton;
+    // Looked up in the theme when first painted: the buttons of the pages not shown yet
+    // must not cost the window's first paint.
+    QIcon m_playIcon;
+    QIcon m_stopIcon;
     std::unique_ptr<AudioPlayer> m_player;
     bool m_playing = false;
     QString m_file;

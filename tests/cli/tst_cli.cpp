@@ -1,3 +1,4 @@
+#include "jobs/rotation/chain/rotation_manifest.h"
 #include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -327,7 +328,10 @@ private slots:
             if (line.startsWith(m_out))
                 made << line.mid(m_out.size() + 1);
         made.sort();
-        QCOMPARE(test::entries(m_out), made);
+        // A loose rotation's manifest lies beside it, not listed among what was made.
+        QStringList inFolder = test::entries(m_out);
+        inFolder.removeIf(isRotationManifestName);
+        QCOMPARE(inFolder, made);
         QCOMPARE(test::entries(m_temp), QStringList());
     }
 
@@ -391,10 +395,9 @@ private slots:
                                 "--name",     "efir",    "--out-dir",  "@out"};
         Result result = run(build);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QVERIFY(!test::makeText(m_out + "/efir.airplay.csv").isEmpty());
         QVERIFY(!test::makeText(m_out + "/notes.txt").isEmpty());
-        const QStringList previous{"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
-                                   "efir.airplay.html", "efir.m3u8"};
+        const QStringList previous{".tarvo-rotation.json", "00000_b.mp3.mp3",   "00001_a.wav.mp3",
+                                   "efir.airplay.csv",     "efir.airplay.html", "efir.m3u8"};
         QCOMPARE(test::entries(m_out), previous + QStringList{"notes.txt"});
 
         result = run(build);
@@ -407,9 +410,7 @@ private slots:
                                      "/" + aside),
                  qPrintable(result.err));
         QCOMPARE(test::entries(m_out + "/" + aside), previous);
-        QCOMPARE(test::entries(m_out),
-                 QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
-                              "efir.airplay.html", "efir.m3u8", "notes.txt", aside}));
+        QCOMPARE(test::entries(m_out), previous + QStringList({"notes.txt", aside}));
 
         // A build that delivers nothing leaves the shop its rotation, not an empty folder.
         const QStringList current = test::entries(m_out);
@@ -418,8 +419,9 @@ private slots:
             run({"rotation", "--music", "@src/broken.mp3", "--ad", "@src/broken.mp3", "--every",
                  "1", "--loose", "--name", "efir", "--out-dir", "@out", "--move-previous"});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains("Новая ротация не собрана: прошлая оставлена на месте"),
-                 qPrintable(result.err));
+        QVERIFY2(
+            result.err.contains("Новая ротация не собрана: прошлая ротация оставлена на месте"),
+            qPrintable(result.err));
         QCOMPARE(test::entries(m_out), current);
 
         // A numbered file of the user's in the way: nothing moves.

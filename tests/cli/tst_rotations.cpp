@@ -1,3 +1,4 @@
+#include "jobs/rotation/chain/rotation_manifest.h"
 #include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -75,20 +76,21 @@ private slots:
         QVERIFY2(result.exitCode == 1,
                  qPrintable(QString("exit %1\n%2").arg(result.exitCode).arg(result.err)));
 
-        QStringList center = test::entries(path("center"));
-        QCOMPARE(center.size(), 3);
-        QCOMPARE(center.mid(0, 2), QStringList({"efir.airplay.csv", "efir.airplay.html"}));
-        QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(center.last()).hasMatch());
+        // A shop's archive has fixed names; each rotation has its manifest beside it.
+        QCOMPARE(test::entries(path("center")),
+                 QStringList({".efir.tarvo-rotation.json", "efir.airplay.csv", "efir.airplay.html",
+                              "efir.zip"}));
         QCOMPARE(test::entries(path("broken")), QStringList());
         QCOMPARE(test::entries(path("north")),
-                 QStringList({"00000_sale.wav.mp3", "00001_b.mp3.mp3", "Север.airplay.csv",
-                              "Север.airplay.html", "Север.m3u8"}));
+                 QStringList({".tarvo-rotation.json", "00000_sale.wav.mp3", "00001_b.mp3.mp3",
+                              "Север.airplay.csv", "Север.airplay.html", "Север.m3u8"}));
         QStringList listed = result.out.split('\n', Qt::SkipEmptyParts);
         listed.sort();
         QStringList made;
         for (const QString shop : {"center", "north"})
             for (const QString& name : test::entries(path(shop)))
-                made << path(shop + "/" + name);
+                if (!isRotationManifestName(name))
+                    made << path(shop + "/" + name);
         made.sort();
         QCOMPARE(listed, made);
 

@@ -41,7 +41,7 @@ private slots:
         QVERIFY(QDir(m_root.path()).mkdir("out"));
         QVERIFY(!test::makeTone(path("a.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(writeFile("shops.ini", "[Хороший]\nout = out\nloose = 1\nmusic = a.wav\n"
-                                       "[Плохой]\nout = none\nmusic = a.wav\n"));
+                                       "[Плохой]\nout = nowhere/none\nmusic = a.wav\n"));
         QVERIFY(writeFile("empty.ini", "; ещё никого\n"));
     }
 
@@ -68,8 +68,9 @@ private slots:
         QVERIFY(dialogs.lastResult.failure);
         QVERIFY2(dialogs.lastResult.text.contains("Плохой — ротация магазина"),
                  qPrintable(dialogs.lastResult.text));
-        QCOMPARE(test::entries(path("out")), QStringList({"00000_a.wav.mp3", "Хороший.airplay.csv",
-                                                          "Хороший.airplay.html", "Хороший.m3u8"}));
+        QCOMPARE(test::entries(path("out")),
+                 QStringList({".tarvo-rotation.json", "00000_a.wav.mp3", "Хороший.airplay.csv",
+                              "Хороший.airplay.html", "Хороший.m3u8"}));
     }
 
     // A file without shops is refused before anything runs; a cancelled dialog does nothing.

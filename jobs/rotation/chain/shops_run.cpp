@@ -60,6 +60,8 @@ JobRequest shopRequest(const Shop& shop, const QString& date, QString* problem)
             request.set(key, value);
     }
     request.set(RotationShop, shop.name);
+    // Fixed names, the previous rotation replaced, nothing written when nothing changed.
+    request.set(RotationReplace, QStringLiteral("1"));
     return request;
 }
 
@@ -92,7 +94,10 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
                 context.temp().ClearAppTemp();
                 built = prepared.pipeline(context);
                 result.built = built.succeeded();
-                result.result = result.built ? Built : failureText(built);
+                result.unchanged = result.built && built.successText == RotationUnchanged;
+                result.result = result.unchanged ? RotationUnchanged
+                                : result.built   ? Built
+                                                 : failureText(built);
             }
         }
         double seconds = 0;

@@ -19,7 +19,10 @@ struct ShopResult {
     int entries = 0;         // numbered files made
     double loopSeconds = -1; // their play time; -1 when not known
     bool built = false;
-    QString result; // "собрано", or why not
+    // The rotation in place was built from the same plan and prepared files: nothing was
+    // written (built is true too).
+    bool unchanged = false;
+    QString result; // "собрано", "без изменений", or why not
 };
 
 // The rotation request of a shop: its folders given as their files, each commercial's

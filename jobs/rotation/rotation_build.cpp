@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace tarvo
 {
@@ -153,6 +154,32 @@ QString writeRotationPlaylist(const RotationBuildOptions& options, const QString
     return path;
 }
 
+namespace
+{
+
+bool sameDrive(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+} // namespace
+
+bool hasRoom(const RotationBuildOptions& options, const QStringList& plan, const QString& temp,
+             JobReport& report)
+{
+    // An archive is packed in the temporary folder beside the files it packs: on the output
+    // folder's drive it needs their room twice.
+    const qint64 bytes = estimatedRotationBytes(plan);
+    const qint64 needed = !options.loose && sameDrive(temp, options.outputDir) ? 2 * bytes : bytes;
+    const QString problem = roomProblem(options.outputDir, needed);
+    if (!problem.isEmpty())
+        addFailure(report, options.outputDir, RotationRoomStep, -1, problem);
+    return problem.isEmpty();
+}
+
 bool rotationFolders(JobContext& context, JobReport& report, QString& temp, QString& numbered)
 {
     temp = jobTempFolder(context, report);
@@ -183,7 +210,7 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
         return buildReplacing(options, plan, context, report);
     QString temp;
     QString numbered;
-    if (!rotationFolders(context, report, temp, numbered))
+    if (!rotationFolders(context, report, temp, numbered) || !hasRoom(options, plan, temp, report))
         return report;
 
     report.plannedEntries = int(plan.size());

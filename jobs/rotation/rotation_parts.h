@@ -21,11 +21,18 @@ namespace tarvo
 inline const QString RotationPackStep = QStringLiteral("упаковка в архив");
 inline const QString RotationPlaylistStep = QStringLiteral("список воспроизведения");
 inline const QString RotationReplaceStep = QStringLiteral("замена ротации");
+inline const QString RotationRoomStep = QStringLiteral("место на диске");
 inline const QString RotationEmptyPlan = QStringLiteral("Список ротации пуст: собирать нечего");
 
 // The form a rotation is delivered in, and what it does with a previous one in its way.
 RotationManifest::Form rotationForm(const RotationBuildOptions& options);
 PreviousRotationUse previousRotationUse(const RotationBuildOptions& options);
+
+// Whether the output folder has room for about what the plan's files take (told before
+// anything is converted); false with a failure in the report, its words giving both
+// figures.
+bool hasRoom(const RotationBuildOptions& options, const QStringList& plan, const QString& temp,
+             JobReport& report);
 
 // The job's temporary folder and, in it, the folder of the numbered files; false with a
 // failure in the report.

@@ -1,12 +1,9 @@
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/chain/rotation_identity.h"
-#include "jobs/rotation/output_checks.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "services/folders.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 
 namespace tarvo
 {
@@ -38,14 +35,6 @@ JobReport previousKept(bool hadPrevious, JobContext& context, JobReport& report)
         return stopped(report);
     context.Status(QString(), 0, 0);
     return report;
-}
-
-bool sameDrive(const QString& a, const QString& b)
-{
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
 // The archive and its airplay report into the staging folder, under their fixed names.
@@ -95,14 +84,8 @@ JobReport buildReplacing(const RotationBuildOptions& options, const QStringList&
     QString numbered;
     if (!rotationFolders(context, report, temp, numbered))
         return report;
-    // Said before anything is converted. An archive is packed in the temporary folder
-    // beside the files it packs: on the output folder's drive it needs their room twice.
-    const qint64 bytes = estimatedRotationBytes(plan);
-    const qint64 needed = !options.loose && sameDrive(temp, options.outputDir) ? 2 * bytes : bytes;
-    if (const QString problem = roomProblem(options.outputDir, needed); !problem.isEmpty()) {
-        addFailure(report, options.outputDir, RotationReplaceStep, -1, problem);
+    if (!hasRoom(options, plan, temp, report))
         return previousKept(hadPrevious, context, report);
-    }
 
     report.plannedEntries = int(plan.size());
     // Loose files are measured as they are made; for an archive the measuring waits for

@@ -432,6 +432,15 @@ private slots:
         QVERIFY2(result.err.contains("00001_mine.mp3"), qPrintable(result.err));
         QCOMPARE(test::entries(m_out), before);
         QCOMPARE(test::entries(m_out + "/" + aside), previous);
+
+        // Without --loose there is nothing it could move: a usage error.
+        QStringList archive = build;
+        archive.removeAll("--loose");
+        result = run(archive + QStringList{"--move-previous"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("параметр --move-previous действует только вместе с --loose"),
+                 qPrintable(result.err));
+        QCOMPARE(test::entries(m_out), before);
     }
 
     // A scheduled run (cron, a systemd timer) has no locale at all or an ASCII one: the jobs

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,6 +139,109 @@ private slots:
         QCOMPARE(result.out.split('\n', Qt::SkipEmptyParts).size(), 5);
         QVERIFY2(result.err.contains(QRegularExpression("\nСевер +2 +0:0[1-3] +собрано\n")),
                  qPrintable(result.err));
+    }
+
+    void shopNames_data()
+    {
+        QTest::addColumn<QByteArray>("section"); // the shop, into the folder "names"
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("an address with a slash")
+            << QByteArray("[Ленина 5/2]\nout = names\nmusic = music\n")
+            << QStringList{".Ленина 5-2.tarvo-rotation.json", "Ленина 5-2.airplay.csv",
+                           "Ленина 5-2.airplay.html", "Ленина 5-2.zip"}
+            << "Ленина 5/2: Имя «Ленина 5/2» не годится для имени файла";
+        QTest::newRow("a name that leads out of the folder")
+            << QByteArray("[Юг]\nout = names\nname = ../x\nmusic = music\n")
+            << QStringList{".x.tarvo-rotation.json", "x.airplay.csv", "x.airplay.html", "x.zip"}
+            << "Юг: Имя «../x» не годится для имени файла";
+        QTest::newRow("a hidden name, loose")
+            << QByteArray("[Юг]\nout = names\nname = .скрытый\nloose = 1\nmusic = music/b.mp3\n")
+            << QStringList{".tarvo-rotation.json", "00000_b.mp3.mp3", "скрытый.airplay.csv",
+                           "скрытый.airplay.html", "скрытый.m3u8"}
+            << "Юг: Имя «.скрытый» не годится для имени файла";
+    }
+    // A shop's name and its `name` give one file name inside its folder, said in the
+    // shop's notices; nothing is written anywhere else.
+    void shopNames()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, made);
+        QFETCH(QString, remark);
+        QDir(path("names")).removeRecursively();
+        QVERIFY(QDir(m_root.path()).mkdir("names"));
+        const QString shops = writeShops("names.ini", section);
+        const QStringList around = test::entries(m_root.path());
+        const Result result = run({"rotations", shops});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(test::entries(path("names")), made);
+        QVERIFY2(result.err.contains(remark), qPrintable(result.err));
+        QCOMPARE(test::entries(m_root.path()), around);
+    }
+
+    // A folder that cannot be written is refused before any file is converted.
+    void readOnlyFolderIsRefusedAtOnce()
+    {
+        QVERIFY(QDir(m_root.path()).mkpath("locked"));
+        QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(path("locked"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (QFile probe(path("locked/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("the folder stays writable for this user (root)");
+        }
+        const Result result = run({"rotations", writeShops("locked.ini", "[Склад]\nout = locked\n"
+                                                                         "music = music\n")});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(QRegularExpression("\nСклад +0 +— +В папку .*locked нельзя "
+                                                        "записать")),
+                 qPrintable(result.err));
+        QVERIFY2(!result.err.contains("Работаю с файлом"), qPrintable(result.err));
+    }
+
+    // A second run over unchanged shops writes nothing: the same bytes, the same times.
+    void unchangedShopsWriteNothing()
+    {
+        for (const char* folder : {"same-zip", "same-loose"}) {
+            QDir(path(folder)).removeRecursively();
+            QVERIFY(QDir(m_root.path()).mkdir(folder));
+        }
+        const QString shops = writeShops("same.ini", "[Архив]\nout = same-zip\nmusic = music\n"
+                                                     "ad = ads/sale.wav\nevery = 1\n\n"
+                                                     "[Папка]\nout = same-loose\nloose = 1\n"
+                                                     "music = music\nad = ads/sale.wav\nevery = 1\n");
+        Result result = run({"rotations", shops, "--date", "2026-12-16"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QMap<QString, QByteArray> sums;
+        QStringList times;
+        const auto look = [&] {
+            sums.clear();
+            times.clear();
+            for (const QString folder : {"same-zip", "same-loose"}) {
+                times << QFileInfo(path(folder)).lastModified().toString(Qt::ISODateWithMs);
+                for (const QString& name : test::entries(path(folder))) {
+                    sums.insert(folder + "/" + name, test::readAll(path(folder + "/" + name)));
+                    times << QFileInfo(path(folder + "/" + name))
+                                 .lastModified()
+                                 .toString(Qt::ISODateWithMs);
+                }
+            }
+        };
+        look();
+        const QMap<QString, QByteArray> before = sums;
+        const QStringList beforeTimes = times;
+        result = run({"rotations", shops, "--date", "2026-12-17"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(QRegularExpression("\nАрхив +4 +0:0[3-5] +без изменений\n")),
+                 qPrintable(result.err));
+        QVERIFY2(result.err.contains(QRegularExpression("\nПапка +4 +0:0[3-5] +без изменений\n")),
+                 qPrintable(result.err));
+        look();
+        QCOMPARE(sums, before);
+        QCOMPARE(times, beforeTimes);
     }
 
     void refusals_data()

@@ -97,7 +97,7 @@ bool isNewFile(const QString& path, const ReplacementJournal::Move& move)
            qint64(info.st_size) == move.size;
 }
 
-int exchange(const QString& a, const QString& b)
+int exchangeNames(const QString& a, const QString& b)
 {
     return ::renameat2(AT_FDCWD, encoded(a).constData(), AT_FDCWD, encoded(b).constData(),
                        RENAME_EXCHANGE) == 0
@@ -250,7 +250,7 @@ std::optional<ReplacementJournal> readReplacementJournal(const QString& staging)
     return parseReplacementJournal(file.readAll());
 }
 
-int makeMove(const QString& staging, const ReplacementJournal::Move& move)
+int makeMove(const QString& staging, const ReplacementJournal::Move& move, bool exchange)
 {
     const QString placed = inFolder(staging, move.name);
     const QString fresh = inNew(staging, move.name);
@@ -263,7 +263,7 @@ int makeMove(const QString& staging, const ReplacementJournal::Move& move)
     case ReplacementJournal::Move::Kind::Replaced:
         break;
     }
-    const int exchanged = exchange(fresh, placed);
+    const int exchanged = exchange ? exchangeNames(fresh, placed) : EINVAL;
     if (exchanged == 0)
         return claim(fresh, aside); // "new/" now holds the previous file
     if (!exchangeUnsupported(exchanged))
@@ -302,7 +302,7 @@ QStringList rollBackMoves(const QString& staging, const ReplacementJournal& jour
             } else if (present(fresh) && isNewFile(placed, *move)) {
                 // Exchanged, not yet moved aside (only drives with lasting inode numbers
                 // exchange): exchanged back.
-                back = exchange(fresh, placed) == 0;
+                back = exchangeNames(fresh, placed) == 0;
             }
             break;
         }

@@ -54,8 +54,8 @@ std::optional<ReplacementJournal> readReplacementJournal(const QString& staging)
 
 // Makes one move of the swap: where the drive can, a replaced file and the new one change
 // places in one step (renameat2 RENAME_EXCHANGE), so its name is never missing; elsewhere
-// (FAT, exFAT) two renames. 0 or the errno.
-int makeMove(const QString& staging, const ReplacementJournal::Move& move);
+// (FAT, exFAT) two renames, as always without `exchange`. 0 or the errno.
+int makeMove(const QString& staging, const ReplacementJournal::Move& move, bool exchange = true);
 
 // Undoes, last first, the moves of `journal` that were made between `staging` and its
 // folder: the previous files back in their place, the new ones back in "new/". The names

@@ -395,12 +395,15 @@ bool RotationReplacement::planSwap(RotationManifest& manifest, ReplacementJourna
 bool RotationReplacement::swap(const ReplacementJournal& journal, const JobContext& context,
                                QString* error)
 {
+    const int exchange = hook(ReplacementStep::Exchange, QString());
+    if (exchange == ReplacementVanishes)
+        return vanish(error);
     for (const ReplacementJournal::Move& move : journal.moves) {
         int code = context.cancelled() ? ECANCELED : hook(ReplacementStep::Move, move.name);
         if (code == ReplacementVanishes)
             return vanish(error);
         if (code == 0)
-            code = makeMove(m_staging, move);
+            code = makeMove(m_staging, move, exchange == 0);
         if (code == 0)
             continue;
         const QStringList stuck = rollBackMoves(m_staging, journal);

@@ -45,9 +45,10 @@ QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inP
 int recoverRotationFolder(const QString& folder);
 
 // The steps a test may stop or fail (setReplacementHook): a new file placed in the staging
-// folder, the journal written, a move of the swap about to be made, the previous
-// rotation's disposal about to begin.
-enum class ReplacementStep { Placed, Journal, Move, Dispose };
+// folder, the journal written, the swap about to begin (failed: it goes without exchanging
+// names, as on FAT), a move of the swap about to be made, the previous rotation's disposal
+// about to begin.
+enum class ReplacementStep { Placed, Journal, Exchange, Move, Dispose };
 // The hook's answer that ends the replacement where it stands, as a killed process would.
 constexpr int ReplacementVanishes = -1;
 // Called before each step with the file's name; 0 goes on, an errno fails the step with it.

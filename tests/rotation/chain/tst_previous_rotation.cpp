@@ -322,12 +322,19 @@ private slots:
     {
         QTest::addColumn<int>("form");
         QTest::addColumn<int>("use");
-        QTest::newRow("loose, replaced")
-            << int(RotationManifest::Form::Loose) << int(PreviousRotationUse::Replace);
-        QTest::newRow("loose, moved aside")
-            << int(RotationManifest::Form::Loose) << int(PreviousRotationUse::MoveAside);
-        QTest::newRow("archive, kept once")
-            << int(RotationManifest::Form::Archive) << int(PreviousRotationUse::Replace);
+        QTest::addColumn<bool>("exchange"); // names exchanged in one step, or (FAT) two renames
+        for (const bool exchange : {true, false}) {
+            const QString drive = exchange ? "" : ", two renames";
+            QTest::newRow(qPrintable("loose, replaced" + drive))
+                << int(RotationManifest::Form::Loose) << int(PreviousRotationUse::Replace)
+                << exchange;
+            QTest::newRow(qPrintable("loose, moved aside" + drive))
+                << int(RotationManifest::Form::Loose) << int(PreviousRotationUse::MoveAside)
+                << exchange;
+            QTest::newRow(qPrintable("archive, kept once" + drive))
+                << int(RotationManifest::Form::Archive) << int(PreviousRotationUse::Replace)
+                << exchange;
+        }
     }
     // The invariant, tried at every step of a replacement with every way it can end there:
     // a drive that is full, a stop (Ctrl+C, SIGTERM), and the process killed outright (the
@@ -337,6 +344,7 @@ private slots:
     {
         QFETCH(int, form);
         QFETCH(int, use);
+        QFETCH(bool, exchange);
         const auto theForm = RotationManifest::Form(form);
         const auto theUse = PreviousRotationUse(use);
         const Files first = theForm == RotationManifest::Form::Loose
@@ -362,9 +370,14 @@ private slots:
         const QMap<QString, QByteArray> next = holds(reference);
         QVERIFY(previous != next);
 
+        // Without exchange the swap goes as on FAT, whatever the drive the test runs on.
+        const auto drive = [&](ReplacementStep kind) {
+            return kind == ReplacementStep::Exchange && !exchange ? EINVAL : 0;
+        };
         int steps = 0;
         const QString counted = prepared();
-        setReplacementHook([&](ReplacementStep, const QString&) { return ++steps, 0; });
+        setReplacementHook(
+            [&](ReplacementStep kind, const QString&) { return ++steps, drive(kind); });
         QCOMPARE(replace(counted, second, theForm, theUse), QString());
         QVERIFY(steps > int(second.size()) + 3);
 
@@ -378,7 +391,7 @@ private slots:
                 setReplacementHook([&](ReplacementStep kind, const QString&) {
                     swapped = swapped || kind == ReplacementStep::Dispose;
                     if (++step != at)
-                        return 0;
+                        return drive(kind);
                     if (end == "full")
                         return ENOSPC;
                     if (end == "killed")
@@ -398,6 +411,40 @@ private slots:
                 QCOMPARE(error.isEmpty(), swapped);
             }
         }
+    }
+
+    void manifestNamesOnlyItsFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("a numbered file") << "00000_a.mp3.mp3" << true;
+        QTest::newRow("Cyrillic and spaces") << "Ленина 5-2.прошлая.zip" << true;
+        QTest::newRow("up a folder") << "../notes.txt" << false;
+        QTest::newRow("a path from the root") << "/etc/passwd" << false;
+        QTest::newRow("in a subfolder") << "sub/a.mp3" << false;
+        QTest::newRow("the folder itself") << "." << false;
+        QTest::newRow("its parent") << ".." << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("a line break") << "a\nb.mp3" << false;
+    }
+    // A manifest is read back as written; one naming anything but a file of its own
+    // folder is foreign, so nothing outside the folder is ever moved on its word.
+    void manifestNamesOnlyItsFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, read);
+        RotationManifest manifest;
+        manifest.form = RotationManifest::Form::Archive;
+        manifest.base = "efir";
+        manifest.files = {{name, 12}};
+        manifest.loop = {{"R", 3.5}, {"M", -1}};
+        manifest.source = QJsonObject{{"program", "1"}};
+        const QByteArray bytes = rotationManifestBytes(manifest);
+        const std::optional<RotationManifest> back = parseRotationManifest(bytes);
+        QCOMPARE(bool(back), read);
+        if (back)
+            QCOMPARE(rotationManifestBytes(*back), bytes);
+        QVERIFY(!parseRotationManifest(bytes.left(bytes.size() / 2)));
     }
 
     // The offer names the folder of the day the build is asked for, after the refusal.

@@ -83,7 +83,61 @@ QSet<QString> earlierLooseRotation(const QDir& dir, const QStringList& names,
     return found;
 }
 
+QString namesText(const QStringList& names)
+{
+    constexpr int Shown = 5;
+    QString text = names.mid(0, Shown).join(QStringLiteral(", "));
+    if (names.size() > Shown)
+        text += QStringLiteral(" и ещё %1").arg(names.size() - Shown);
+    return text;
+}
+
 } // namespace
+
+QString previousRotationFolderName(const QDate& day)
+{
+    return QStringLiteral("прошлая ротация ") + day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString previousRotationOffer(const QString& refusal, const QDate& day)
+{
+    return refusal + QStringLiteral("\n\nПеренести прошлую ротацию в папку «%1»?")
+                         .arg(previousRotationFolderName(day));
+}
+
+QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inPlace,
+                               RotationManifest::Form form, const QString& base,
+                               PreviousRotationUse use, bool* offerable)
+{
+    const QString path = QFileInfo(folder).absoluteFilePath();
+    if (offerable)
+        *offerable = false;
+    if (form == RotationManifest::Form::Archive) {
+        if (inPlace.foreign.isEmpty())
+            return {};
+        return QStringLiteral("В папке %1 уже есть %2: их сделала не эта программа для ротации "
+                              "«%3» (или они изменены после неё), они не заменяются. Уберите их "
+                              "или задайте ротации другое имя.")
+            .arg(path, namesText(inPlace.foreign), base);
+    }
+    // Refused before any tool runs: a folder holding another rotation's numbers would play
+    // the two mixed.
+    if (use == PreviousRotationUse::Refuse && (inPlace.numbered > 0 || inPlace.hasPrevious())) {
+        if (offerable)
+            *offerable = inPlace.foreign.isEmpty();
+        return QStringLiteral("В папке %1 уже есть пронумерованные файлы с номерами этой "
+                              "ротации (%2): выгрузка перемешала бы две ротации. Выберите "
+                              "пустую папку или уберите эти файлы.")
+            .arg(path)
+            .arg(std::max(inPlace.numbered, 1));
+    }
+    if (inPlace.foreign.isEmpty())
+        return {};
+    return QStringLiteral("В папке %1 есть пронумерованные файлы, которых нет ни в одной "
+                          "прошлой ротации этой программы (%2): их нельзя убрать как прошлую "
+                          "ротацию. Выберите пустую папку или уберите эти файлы.")
+        .arg(path, namesText(inPlace.foreign));
+}
 
 QString keptName(const QString& base, const QString& name)
 {

@@ -3,6 +3,7 @@
 #include "jobs/rotation/chain/rotation_manifest.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -45,6 +46,31 @@ struct RotationInPlace {
 
 RotationInPlace findRotationInPlace(const QString& folder, RotationManifest::Form form,
                                     const QString& base, int entries);
+
+// What a new rotation does with a previous one of the program's in its way.
+enum class PreviousRotationUse {
+    // The window's and tarvo-cli's loose build until asked.
+    Refuse,
+    // --move-previous, the window's yes: into «прошлая ротация ГГГГ-ММ-ДД».
+    MoveAside,
+    // The shops run: an archive kept once as "efir.прошлая.zip", loose files removed; a
+    // rotation of an earlier version (no manifest) moved aside.
+    Replace,
+};
+
+// "прошлая ротация 2026-12-16": the folder a previous rotation is moved into.
+QString previousRotationFolderName(const QDate& day);
+
+// The question that offers to move it: the refusal's words, then the offer.
+QString previousRotationOffer(const QString& refusal, const QDate& day);
+
+// Why a rotation of `form` named `base` with `entries` positions cannot replace what
+// `inPlace` holds under `use`: files not the program's in its way, or (Refuse) a previous
+// rotation there at all. Empty when it can. `offerable`, when given, tells whether moving
+// the previous one aside would clear the way.
+QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inPlace,
+                               RotationManifest::Form form, const QString& base,
+                               PreviousRotationUse use, bool* offerable = nullptr);
 
 // The names a playlist lists (its lines that are neither empty nor comments).
 QStringList playlistEntries(const QByteArray& playlist);

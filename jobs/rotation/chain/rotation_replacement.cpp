@@ -5,7 +5,6 @@
 #include "services/file_io.h"
 #include "services/folders.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,11 +24,6 @@ namespace tarvo
 namespace
 {
 
-const QString StagingPrefix = QStringLiteral(".tarvo-rotation-");
-// Where a drive cannot lock (some network drives), a staging folder is taken for left
-// behind only once no run has touched it for a day.
-constexpr qint64 UnlockableStaleSeconds = 24 * 60 * 60;
-
 QMutex g_hookMutex;
 ReplacementHook g_hook;
 
@@ -38,163 +32,13 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-int openFolder(const QString& path)
-{
-    return ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The output folder held while what is in place is read or changed: two runs into one
-// folder (the window and a timer's) never swap at once. A drive that cannot lock goes
-// without.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString& folder) : m_fd(openFolder(folder))
-    {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int m_fd;
-};
-
-QStringList entriesOf(const QString& folder, QDir::Filters filters)
-{
-    return QDir(folder).entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 qint64 sizeOf(const QString& path)
 {
     struct stat info;
     return ::lstat(encoded(path).constData(), &info) == 0 ? qint64(info.st_size) : -1;
 }
 
-// Removes a staging folder whose previous rotation is back in place (or was never moved):
-// the new files, the journal, the folder. One that still holds previous files is kept
-// for a later run to put back.
-bool removeStaging(const QString& staging)
-{
-    const QString previous = staging + QStringLiteral("/previous");
-    if (!entriesOf(previous, QDir::AllEntries).isEmpty())
-        return false;
-    const QString fresh = staging + QStringLiteral("/new");
-    for (const QString& name : entriesOf(fresh, QDir::Files))
-        ::unlink(encoded(joinPath(fresh, name)).constData());
-    for (const QString& name : entriesOf(staging, QDir::Files))
-        ::unlink(encoded(joinPath(staging, name)).constData());
-    ::rmdir(encoded(fresh).constData());
-    ::rmdir(encoded(previous).constData());
-    return ::rmdir(encoded(staging).constData()) == 0;
-}
-
-// A staging folder no run holds any longer: its lock is free, or it cannot be locked and
-// is a day old.
-bool abandoned(int fd)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return true;
-    if (errno == EWOULDBLOCK)
-        return false;
-    struct stat info;
-    return ::fstat(fd, &info) == 0 &&
-           QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtime) > UnlockableStaleSeconds;
-}
-
-QString namesText(const QStringList& names)
-{
-    constexpr int Shown = 5;
-    QString text = names.mid(0, Shown).join(QStringLiteral(", "));
-    if (names.size() > Shown)
-        text += QStringLiteral(" и ещё %1").arg(names.size() - Shown);
-    return text;
-}
-
 } // namespace
-
-QString previousRotationFolderName(const QDate& day)
-{
-    return QStringLiteral("прошлая ротация ") + day.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString previousRotationOffer(const QString& refusal, const QDate& day)
-{
-    return refusal + QStringLiteral("\n\nПеренести прошлую ротацию в папку «%1»?")
-                         .arg(previousRotationFolderName(day));
-}
-
-QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inPlace,
-                               RotationManifest::Form form, const QString& base,
-                               PreviousRotationUse use, bool* offerable)
-{
-    const QString path = QFileInfo(folder).absoluteFilePath();
-    if (offerable)
-        *offerable = false;
-    if (form == RotationManifest::Form::Archive) {
-        if (inPlace.foreign.isEmpty())
-            return {};
-        return QStringLiteral("В папке %1 уже есть %2: их сделала не эта программа для ротации "
-                              "«%3» (или они изменены после неё), они не заменяются. Уберите их "
-                              "или задайте ротации другое имя.")
-            .arg(path, namesText(inPlace.foreign), base);
-    }
-    // Refused before any tool runs: a folder holding another rotation's numbers would play
-    // the two mixed.
-    if (use == PreviousRotationUse::Refuse && (inPlace.numbered > 0 || inPlace.hasPrevious())) {
-        if (offerable)
-            *offerable = inPlace.foreign.isEmpty();
-        return QStringLiteral("В папке %1 уже есть пронумерованные файлы с номерами этой "
-                              "ротации (%2): выгрузка перемешала бы две ротации. Выберите "
-                              "пустую папку или уберите эти файлы.")
-            .arg(path)
-            .arg(std::max(inPlace.numbered, 1));
-    }
-    if (inPlace.foreign.isEmpty())
-        return {};
-    return QStringLiteral("В папке %1 есть пронумерованные файлы, которых нет ни в одной "
-                          "прошлой ротации этой программы (%2): их нельзя убрать как прошлую "
-                          "ротацию. Выберите пустую папку или уберите эти файлы.")
-        .arg(path, namesText(inPlace.foreign));
-}
-
-int recoverRotationFolder(const QString& folder)
-{
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return 0;
-    const FolderLock lock(folder);
-    int found = 0;
-    for (const QString& name : entriesOf(folder, QDir::Dirs)) {
-        if (!name.startsWith(StagingPrefix))
-            continue;
-        const QString staging = joinPath(folder, name);
-        const int fd = openFolder(staging);
-        if (fd < 0)
-            continue;
-        if (abandoned(fd)) {
-            ++found;
-            const std::optional<ReplacementJournal> journal = readReplacementJournal(staging);
-            bool putAway = true;
-            if (journal && journal->state == ReplacementJournal::State::Swapping) {
-                putAway = rollBackMoves(staging, *journal).isEmpty();
-            } else if (journal) {
-                QString error;
-                disposePrevious(staging, *journal, &error);
-            }
-            if (putAway)
-                removeStaging(staging);
-        }
-        ::close(fd);
-    }
-    return found;
-}
 
 void setReplacementHook(ReplacementHook hook)
 {
@@ -260,7 +104,7 @@ bool RotationReplacement::makeStaging(QString* error)
     // Made only once something is to be placed: a run that finds nothing changed leaves the
     // folder as it was, its time stamp included.
     QByteArray pattern =
-        encoded(joinPath(m_setup.folder, StagingPrefix + QStringLiteral("XXXXXX")));
+        encoded(joinPath(m_setup.folder, StagingFolderPrefix + QStringLiteral("XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
         *error = QStringLiteral("не удалось создать папку в %1: %2")
                      .arg(m_setup.folder, systemErrorText(errno));

@@ -2,6 +2,7 @@
 
 #include "jobs/engine/job_context.h"
 #include "jobs/rotation/chain/replacement_journal.h"
+#include "jobs/rotation/chain/replacement_sweep.h"
 #include "jobs/rotation/chain/rotation_in_place.h"
 #include "jobs/rotation/chain/rotation_manifest.h"
 
@@ -16,33 +17,6 @@ namespace tarvo
 
 // The flag that lets a loose build move a previous rotation in its way aside.
 inline const QString MovePreviousOption = QStringLiteral("move-previous");
-
-// What a new rotation does with a previous one of the program's in its way.
-enum class PreviousRotationUse {
-    Refuse, // the window's and tarvo-cli's loose build until asked
-    MoveAside, // --move-previous, the window's yes: into «прошлая ротация ГГГГ-ММ-ДД»
-    Replace, // the shops run: an archive kept once as "efir.прошлая.zip", loose files
-             // removed; a rotation of an earlier version (no manifest) moved aside
-};
-
-// "прошлая ротация 2026-12-16": the folder a previous rotation is moved into.
-QString previousRotationFolderName(const QDate& day);
-
-// The question that offers to move it: the refusal's words, then the offer.
-QString previousRotationOffer(const QString& refusal, const QDate& day);
-
-// Why a rotation of `form` named `base` with `entries` positions cannot replace what
-// `inPlace` holds under `use`: files not the program's in its way, or (Refuse) a previous
-// rotation there at all. Empty when it can. `offerable`, when given, tells whether moving
-// the previous one aside would clear the way.
-QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inPlace,
-                               RotationManifest::Form form, const QString& base,
-                               PreviousRotationUse use, bool* offerable = nullptr);
-
-// Puts away what runs killed outright left in `folder`: a swap cut short is rolled back
-// by its journal (carried forward when only the previous rotation's disposal was left),
-// and staging folders no running process holds are removed. How many were found.
-int recoverRotationFolder(const QString& folder);
 
 // The steps a test may stop or fail (setReplacementHook): a new file placed in the staging
 // folder, the journal written, the swap about to begin (failed: it goes without exchanging

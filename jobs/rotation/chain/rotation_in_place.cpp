@@ -1,6 +1,7 @@
 #include "jobs/rotation/chain/rotation_in_place.h"
 
 #include "jobs/rotation/chain/airplay_report.h"
+#include "jobs/rotation/output_checks.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "services/folders.h"
 
@@ -171,6 +172,25 @@ bool isEarlierAirplayReport(const QString& path)
     return start.startsWith(QStringLiteral("Файл;Показ с;Показ по;")) ||
            (start.startsWith(QStringLiteral("<!DOCTYPE html>")) &&
             start.contains(QStringLiteral("<h1>Эфирная справка</h1>")));
+}
+
+QStringList shopRotationInPlace(const QString& folder, bool loose, const QString& name)
+{
+    QString remark;
+    QString refusal;
+    const QString base = safeBaseName(name, &remark, &refusal);
+    const RotationManifest::Form form =
+        loose ? RotationManifest::Form::Loose : RotationManifest::Form::Archive;
+    const std::optional<RotationManifest> manifest =
+        readRotationManifest(QDir(folder).filePath(rotationManifestName(form, base)));
+    QStringList files;
+    if (!manifest || manifest->base != base)
+        return files;
+    for (const RotationManifest::File& file : manifest->files) {
+        if (regularSize(QDir(folder).filePath(file.name)) == file.size)
+            files << QDir(folder).absoluteFilePath(file.name);
+    }
+    return files;
 }
 
 RotationInPlace findRotationInPlace(const QString& folder, RotationManifest::Form form,

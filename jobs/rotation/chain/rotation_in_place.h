@@ -72,6 +72,11 @@ QString rotationInPlaceProblem(const QString& folder, const RotationInPlace& inP
                                RotationManifest::Form form, const QString& base,
                                PreviousRotationUse use, bool* offerable = nullptr);
 
+// The files of the rotation the program delivered into `folder` for a shop of that form
+// and `name` (taken as the rotation takes it: safeBaseName), by its manifest, as full
+// paths; none when there is none. What an unchanged shop has in place.
+QStringList shopRotationInPlace(const QString& folder, bool loose, const QString& name);
+
 // The names a playlist lists (its lines that are neither empty nor comments).
 QStringList playlistEntries(const QByteArray& playlist);
 

@@ -158,6 +158,10 @@ private slots:
         QVERIFY(again.report.files.isEmpty());
         QCOMPARE(test::checksums(folder), first);
         QCOMPARE(times(folder), firstTimes);
+        // What is in place for the summary and the chain's report to read.
+        const QStringList inPlace = shopRotationInPlace(folder, true, "Север");
+        QCOMPARE(inPlace.size(), 7);
+        QVERIFY(inPlace.contains(folder + "/Север.airplay.csv"));
 
         const ShopsRun longer = run(looseShop("north", "more/c.wav"));
         QVERIFY2(longer.results.value(0).built && !longer.results.value(0).unchanged,

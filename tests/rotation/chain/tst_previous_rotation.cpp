@@ -303,7 +303,8 @@ private slots:
     void earlierArchiveReportIsKept()
     {
         make({"efir_20261209090000.zip"});
-        QVERIFY(!test::makeText(out("efir.airplay.csv"), "Файл;Показ с;Показ по;Выходов\r\n")
+        QVERIFY(!test::makeText(out("efir.airplay.csv"),
+                                "\xEF\xBB\xBFФайл;Показ с;Показ по;Выходов\r\n")
                      .isEmpty());
         QVERIFY(!test::makeText(out("efir.airplay.html"), "a page of the user's").isEmpty());
         QVERIFY(!replace(m_out, {{"efir.zip", "zip"}, {"efir.airplay.csv", "csv"}},

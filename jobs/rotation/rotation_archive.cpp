@@ -4,6 +4,7 @@
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/zip/zip_assembly.h"
 #include "jobs/rotation/zip/zip_listing.h"
+#include "services/folders.h"
 #include "services/media_probe.h"
 
 #include <QFile>
@@ -98,23 +99,22 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
     return zipped;
 }
 
-void packArchive(const RotationBuildOptions& options, const QStringList& plan,
-                 const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
-                 JobContext& context, JobReport& report, const std::function<void()>& whilePacking)
+std::optional<PackedArchive>
+packArchive(const RotationBuildOptions& options, const QStringList& plan,
+            const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
+            JobContext& context, JobReport& report, const std::function<void()>& whilePacking)
 {
     context.Status(QStringLiteral("Собираю архив..."), -1, -1);
     const QString playlist = writeRotationPlaylist(options, plan, entries, temp, report);
     if (playlist.isEmpty())
-        return;
+        return std::nullopt;
     const QStringList airplay = writeAirplayReport(options, plan, entries, temp, report);
     if (airplay.isEmpty())
-        return;
+        return std::nullopt;
     // The playlist and the report last: an unpacked stick played in name order plays the
     // numbered files.
     const QStringList files =
         placedFiles(numbered, plan, entries) + QStringList{playlist} + airplay;
-    const QString archive =
-        rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
     const QString packed = temp + QStringLiteral("archive.zip");
     std::future<void> alongside;
     if (whilePacking)
@@ -137,14 +137,16 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
     if (alongside.valid())
         alongside.get();
     if (!zipped)
-        return;
+        return std::nullopt;
 
     // Checked where zip wrote it, before it is called made.
+    const QString archive = joinPath(options.outputDir, QFileInfo(options.baseName).fileName() +
+                                                            QStringLiteral(".zip"));
     QByteArrayList listed;
     QString error;
     if (!readZipEntryNames(packed, listed, &error)) {
         addFailure(report, archive, RotationPackStep, -1, error);
-        return;
+        return std::nullopt;
     }
     QByteArrayList expected;
     for (const QString& file : files)
@@ -161,14 +163,14 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
                    : listed.size() != expected.size()
                        ? QStringLiteral("в архиве лишние файлы")
                        : QStringLiteral("файлы в архиве не в порядке воспроизведения"));
-        return;
+        return std::nullopt;
     }
-    const JobReport delivered =
-        deliverOnlyOutput(context, report, packed, archive, InputIdentities(options.plan), true);
-    if (delivered.files.isEmpty())
-        return;
-    // The report also beside the archive, where the office reads it without unpacking.
-    deliverBeside(airplay, options, InputIdentities(options.plan), context, report);
+    return PackedArchive{packed, airplay};
+}
+
+void archiveOutputs(const RotationBuildOptions& options, const QStringList& plan,
+                    const QList<RotationEntry>& entries, JobReport& report)
+{
     report.done = 0;
     for (int position = 0; position < plan.size(); ++position) {
         if (!entries.at(position).placed)
@@ -177,6 +179,21 @@ void packArchive(const RotationBuildOptions& options, const QStringList& plan,
         report.outputs << madeEntry(rotationFileName(position, plan.at(position)),
                                     options.types.value(position), entries.at(position));
     }
+}
+
+void deliverStampedArchive(const RotationBuildOptions& options, const QStringList& plan,
+                           const QList<RotationEntry>& entries, const PackedArchive& packed,
+                           JobContext& context, JobReport& report)
+{
+    const QString archive =
+        rotationArchiveFile(options.outputDir, options.baseName, QDateTime::currentDateTime());
+    const JobReport delivered = deliverOnlyOutput(context, report, packed.archive, archive,
+                                                  InputIdentities(options.plan), true);
+    if (delivered.files.isEmpty())
+        return;
+    // The report also beside the archive, where the office reads it without unpacking.
+    deliverBeside(packed.airplay, options, InputIdentities(options.plan), context, report);
+    archiveOutputs(options, plan, entries, report);
 }
 
 } // namespace tarvo

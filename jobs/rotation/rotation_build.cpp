@@ -2,7 +2,7 @@
 
 #include "jobs/common/output_names.h"
 #include "jobs/engine/tool_steps.h"
-#include "jobs/rotation/chain/previous_rotation.h"
+#include "jobs/rotation/output_checks.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_rules.h"
 #include "services/text_line.h"
@@ -10,21 +10,32 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace tarvo
 {
 
-namespace
+RotationManifest::Form rotationForm(const RotationBuildOptions& options)
 {
+    return options.loose ? RotationManifest::Form::Loose : RotationManifest::Form::Archive;
+}
 
-const QString NoOutputFolder = QStringLiteral("Рабочая директория не найдена!");
-
-} // namespace
-
-QString checkRotationInputs(const RotationBuildOptions& options)
+PreviousRotationUse previousRotationUse(const RotationBuildOptions& options)
 {
-    if (options.outputDir.isEmpty() || !QFileInfo(options.outputDir).isDir())
-        return NoOutputFolder;
+    return options.replace        ? PreviousRotationUse::Replace
+           : options.movePrevious ? PreviousRotationUse::MoveAside
+                                  : PreviousRotationUse::Refuse;
+}
+
+QString checkRotationInputs(const RotationBuildOptions& options, bool* offerable)
+{
+    if (offerable)
+        *offerable = false;
+    // The shops run makes a shop's folder that is not there yet; a read-only one is refused
+    // now, not after every file was converted.
+    if (const QString problem = outputFolderProblem(options.outputDir, options.replace);
+        !problem.isEmpty())
+        return problem;
     if (options.plan.isEmpty())
         return RotationEmptyPlan;
     // A playlist line can neither hold such a name nor change it: the entry would then
@@ -38,19 +49,18 @@ QString checkRotationInputs(const RotationBuildOptions& options)
                                   "Переименуйте файл.")
                 .arg(singleLine(name), QChar(ControlMark));
     }
-    // Refused before any tool runs: a folder holding another rotation's numbers would
-    // play the two mixed.
-    if (options.loose && options.movePrevious)
-        return previousRotationProblem(options.outputDir, int(options.plan.size()));
-    if (options.loose) {
-        if (const int inTheWay = numberedFilesInTheWay(options.outputDir, int(options.plan.size())))
-            return QStringLiteral("В папке %1 уже есть пронумерованные файлы с номерами этой "
-                                  "ротации (%2): выгрузка перемешала бы две ротации. Выберите "
-                                  "пустую папку или уберите эти файлы.")
-                .arg(QFileInfo(options.outputDir).absoluteFilePath())
-                .arg(inTheWay);
-    }
-    return {};
+    if (!options.loose && !options.replace)
+        return {};
+    if (!options.loose && options.baseName.isEmpty())
+        return QStringLiteral("Не задано имя архива: ротации магазина нужно имя (name)");
+    // Refused before any tool runs: what the folder holds that the new rotation may not
+    // replace (another rotation's numbers would play mixed with its own).
+    const QString base = QFileInfo(options.baseName).fileName();
+    return rotationInPlaceProblem(options.outputDir,
+                                  findRotationInPlace(options.outputDir, rotationForm(options),
+                                                      base, int(options.plan.size())),
+                                  rotationForm(options), base, previousRotationUse(options),
+                                  offerable);
 }
 
 QString rotationPosition(int position)
@@ -145,6 +155,45 @@ QString writeRotationPlaylist(const RotationBuildOptions& options, const QString
     return path;
 }
 
+namespace
+{
+
+bool sameDrive(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+} // namespace
+
+bool hasRoom(const RotationBuildOptions& options, const QStringList& plan, const QString& temp,
+             JobReport& report)
+{
+    // An archive is packed in the temporary folder beside the files it packs: on the output
+    // folder's drive it needs their room twice.
+    const qint64 bytes = estimatedRotationBytes(plan);
+    const qint64 needed = !options.loose && sameDrive(temp, options.outputDir) ? 2 * bytes : bytes;
+    const QString problem = roomProblem(options.outputDir, needed);
+    if (!problem.isEmpty())
+        addFailure(report, options.outputDir, RotationRoomStep, -1, problem);
+    return problem.isEmpty();
+}
+
+bool rotationFolders(JobContext& context, JobReport& report, QString& temp, QString& numbered)
+{
+    temp = jobTempFolder(context, report);
+    if (temp.isEmpty())
+        return false;
+    numbered = temp + QStringLiteral("numbered/");
+    if (QDir().mkpath(numbered))
+        return true;
+    addFailure(report, numbered, QStringLiteral("временная папка"), -1,
+               QStringLiteral("не удалось создать папку %1").arg(numbered));
+    return false;
+}
+
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context)
 {
     JobReport report;
@@ -160,39 +209,34 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
         addFailure(report, options.outputDir, RotationPackStep, -1, RotationEmptyPlan);
         return report;
     }
-    const QString temp = jobTempFolder(context, report);
-    if (temp.isEmpty())
+    if (options.loose || options.replace)
+        return buildReplacing(options, plan, context, report);
+    QString temp;
+    QString numbered;
+    if (!rotationFolders(context, report, temp, numbered) || !hasRoom(options, plan, temp, report))
         return report;
-    const QString numbered = temp + QStringLiteral("numbered/");
-    if (!QDir().mkpath(numbered)) {
-        addFailure(report, numbered, QStringLiteral("временная папка"), -1,
-                   QStringLiteral("не удалось создать папку %1").arg(numbered));
-        return report;
-    }
 
     report.plannedEntries = int(plan.size());
-    // Loose files are measured as they are made; for an archive the measuring waits for
-    // the packing, where it costs no time: zip keeps only one core busy.
-    QList<RotationEntry> entries = Lister_Convert(plan, options.types, numbered, context, report,
-                                                  options.loudness && options.loose, options.level);
+    // The measuring waits for the packing, where it costs no time: zip keeps only one core
+    // busy.
+    QList<RotationEntry> entries =
+        Lister_Convert(plan, options.types, numbered, context, report, false, options.level);
     if (context.cancelled())
         return stopped(report);
     context.Status(QStringLiteral("Нормализация громкости..."), -1, -1);
     // With every entry failed there is nothing to deliver (zip would refuse to pack nothing).
     if (!placedFiles(numbered, plan, entries).isEmpty()) {
-        if (options.loose) {
-            deliverLoose(options, plan, entries, numbered, temp, context, report);
-        } else {
-            JobReport measured;
-            const auto measure = [&] {
-                measureEntries(plan, options.types, numbered, entries, context, measured);
-            };
-            packArchive(options, plan, entries, numbered, temp, context, report,
-                        options.loudness && !options.level.byLoudness()
-                            ? std::function<void()>(measure)
-                            : nullptr);
-            report.notices += measured.notices;
-        }
+        JobReport measured;
+        const auto measure = [&] {
+            measureEntries(plan, options.types, numbered, entries, context, measured);
+        };
+        const std::optional<PackedArchive> packed = packArchive(
+            options, plan, entries, numbered, temp, context, report,
+            options.loudness && !options.level.byLoudness() ? std::function<void()>(measure)
+                                                            : nullptr);
+        report.notices += measured.notices;
+        if (packed)
+            deliverStampedArchive(options, plan, entries, *packed, context, report);
     }
     if (context.cancelled())
         return stopped(report);

@@ -22,6 +22,10 @@ inline const QString RotationKinds = QStringLiteral("kinds");
 
 // The request value that names the shop a rotation is for: the airplay report's heading.
 inline const QString RotationShop = QStringLiteral("shop");
+// The request value of the shops run's rotations (RotationBuildOptions::replace).
+inline const QString RotationReplace = QStringLiteral("replace");
+// The success text of a rotation that the one in place already is: nothing was written.
+inline const QString RotationUnchanged = QStringLiteral("без изменений");
 // Request values besides the options: per --ad its campaign in campaignField form
 // (tarvo-cli fills it from --from, --until and --days), and what the window's preview said
 // of the plan it hands over, for the build's report.
@@ -43,8 +47,14 @@ struct RotationBuildOptions {
     OpeningHours hours;
     QString shop;
     QDate date;
-    // Loose: a previous rotation in the way is moved aside first.
+    // Loose: a previous rotation in the way is moved aside, into the folder named after
+    // `movedOn`.
     bool movePrevious = false;
+    QDate movedOn;
+    // The shops run: an archive under fixed names ("efir.zip"), the previous rotation
+    // replaced without asking, nothing written when the rotation in place was built from
+    // the same (RotationUnchanged).
+    bool replace = false;
     LevelTargets level; // mp3gain by mark, or music and commercials to their targets
     // What the plan's rules left out, repeat or could not meet, one notice each: said with
     // the report and kept in the journal record.
@@ -59,10 +69,11 @@ struct RotationEntry {
     QByteArray cacheKey; // its prepared entry's, empty without the cache
 };
 
-// The message that refuses the job (output folder first, then an empty plan, then a source
-// whose file name holds a control character, then for loose files numbered files already
-// in the folder), or empty.
-QString checkRotationInputs(const RotationBuildOptions& options);
+// The message that refuses the job (the base name as a file name, the output folder, then
+// an empty plan, then a source whose file name holds a control character, then what is in
+// the folder in the way of the new rotation), or empty. With `offerable`, whether moving a
+// previous rotation aside would clear the way.
+QString checkRotationInputs(const RotationBuildOptions& options, bool* offerable = nullptr);
 
 // "00012": the play position, at least five digits.
 QString rotationPosition(int position);
@@ -105,9 +116,9 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
                       JobReport& report);
 
 // The whole build: numbered files, each checked, then one archive (checked to list every
-// file in play order before it is delivered) or, loose, the files delivered one by one
-// without replacing any file. A loose build into a folder that already holds numbered
-// files of this plan's positions is refused before any tool runs.
+// file in play order before it is delivered) or loose files. An archive of the window
+// takes a stamped name; loose files and the shops run's archive are built beside the
+// rotation in place and replace it whole, or not at all (RotationReplacement).
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
 
 // The same for minutes of music between blocks (--every-minutes, 1 to MaxRotationMinutes)

@@ -1,6 +1,7 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
-#include "jobs/rotation/chain/previous_rotation.h"
+#include "jobs/rotation/chain/rotation_replacement.h"
+#include "jobs/rotation/output_checks.h"
 #include "jobs/rotation/rotation_defaults.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
@@ -242,9 +243,24 @@ JobDefinition rotationJob()
         PreparedJob prepared;
         RotationBuildOptions options;
         options.outputDir = request.value(QStringLiteral("out-dir"));
-        options.baseName = request.value(QStringLiteral("name"));
         options.loose = request.flag(QStringLiteral("loose"));
         options.movePrevious = request.flag(MovePreviousOption);
+        options.replace = request.flag(RotationReplace);
+        // The previous rotation's folder is named after the day it is moved aside.
+        options.movedOn = request.stamp.date();
+        if (options.movePrevious && !options.loose) {
+            prepared.refusal = QStringLiteral("параметр --move-previous действует только вместе "
+                                              "с --loose");
+            prepared.subject = QStringLiteral("--") + MovePreviousOption;
+            return prepared;
+        }
+        QString nameRemark;
+        options.baseName =
+            safeBaseName(request.value(QStringLiteral("name")), &nameRemark, &prepared.refusal);
+        if (!prepared.refusal.isEmpty()) {
+            prepared.subject = QStringLiteral("--name");
+            return prepared;
+        }
         options.loudness = request.flag(LoudnessOption);
         options.level = levelTargetsOf(request);
         const QString day = request.value(QStringLiteral("date"));
@@ -300,6 +316,8 @@ JobDefinition rotationJob()
             prepared.subject = QStringLiteral("--hours");
             return prepared;
         }
+        if (!nameRemark.isEmpty())
+            notices.prepend(nameRemark);
         options.notices = notices;
         if (request.flag(QStringLiteral("plan"))) {
             prepared.listing = rotationListing(absolutePaths(options.plan), options.types);
@@ -310,18 +328,22 @@ JobDefinition rotationJob()
             }
             return prepared;
         }
-        prepared.refusal = checkRotationInputs(options);
+        // What a run killed outright left in the folder is put away before it is looked at.
+        recoverRotationFolder(options.outputDir);
+        bool offerable = false;
+        prepared.refusal = checkRotationInputs(options, &offerable);
         prepared.subject = prepared.refusal == RotationEmptyPlan ? QStringLiteral("--music, --ad")
                                                                  : options.outputDir;
-        // The previous rotation's folder is named after the day it is moved aside.
-        const QDate today = request.stamp.date();
-        offerMovingPrevious(options, today, prepared);
+        // Refused only for a previous rotation in the way that can be told apart: the
+        // window offers to move it aside (--move-previous).
+        if (offerable && options.loose && !options.movePrevious && !options.replace) {
+            prepared.offer = previousRotationOffer(prepared.refusal, options.movedOn);
+            prepared.offerFlag = MovePreviousOption;
+        }
         if (!options.loose)
             prepared.tools = {Tool::Zip};
-        prepared.pipeline = [options, today](JobContext& context) {
-            return options.loose && options.movePrevious
-                       ? buildAfterMovingPrevious(options, today, context)
-                       : buildRotation(options, context);
+        prepared.pipeline = [options](JobContext& context) {
+            return buildRotation(options, context);
         };
         return prepared;
     };

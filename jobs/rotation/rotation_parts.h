@@ -4,12 +4,14 @@
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
+#include "jobs/rotation/chain/rotation_replacement.h"
 #include "jobs/rotation/rotation_build.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tarvo
 {
@@ -18,7 +20,23 @@ namespace tarvo
 
 inline const QString RotationPackStep = QStringLiteral("упаковка в архив");
 inline const QString RotationPlaylistStep = QStringLiteral("список воспроизведения");
+inline const QString RotationReplaceStep = QStringLiteral("замена ротации");
+inline const QString RotationRoomStep = QStringLiteral("место на диске");
 inline const QString RotationEmptyPlan = QStringLiteral("Список ротации пуст: собирать нечего");
+
+// The form a rotation is delivered in, and what it does with a previous one in its way.
+RotationManifest::Form rotationForm(const RotationBuildOptions& options);
+PreviousRotationUse previousRotationUse(const RotationBuildOptions& options);
+
+// Whether the output folder has room for about what the plan's files take (told before
+// anything is converted); false with a failure in the report, its words giving both
+// figures.
+bool hasRoom(const RotationBuildOptions& options, const QStringList& plan, const QString& temp,
+             JobReport& report);
+
+// The job's temporary folder and, in it, the folder of the numbered files; false with a
+// failure in the report.
+bool rotationFolders(JobContext& context, JobReport& report, QString& temp, QString& numbered);
 
 // The numbered files of the plan's positions that were made, in play order.
 QStringList placedFiles(const QString& numbered, const QStringList& plan,
@@ -32,24 +50,43 @@ MadeOutput madeEntry(const QString& name, const QString& type, const RotationEnt
 void measureEntries(const QStringList& plan, const QStringList& types, const QString& numbered,
                     QList<RotationEntry>& entries, JobContext& context, JobReport& report);
 
-// Packs the numbered files and the playlist into one archive in the temporary folder,
-// checks that it lists exactly them in play order, and delivers it under its stamped name
-// (the next free one when taken). `whilePacking` runs on a thread of its own while zip
-// packs (zip keeps one core busy, the others are free) and has ended when this returns.
-void packArchive(const RotationBuildOptions& options, const QStringList& plan,
-                 const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
-                 JobContext& context, JobReport& report,
-                 const std::function<void()>& whilePacking = {});
+// An archive packed in the temporary folder, with the airplay report written beside it.
+struct PackedArchive {
+    QString archive;
+    QStringList airplay;
+};
 
-// Delivers the numbered files into the output folder one by one, none replacing a file,
-// then the playlist of those that arrived.
-void deliverLoose(const RotationBuildOptions& options, const QStringList& plan,
-                  QList<RotationEntry> entries, const QString& numbered, const QString& temp,
-                  JobContext& context, JobReport& report);
+// Packs the numbered files and the playlist into one archive in the temporary folder and
+// checks that it lists exactly them in play order; the archive and the airplay report, or
+// nothing with a failure in the report. `whilePacking` runs on a thread of its own while
+// zip packs (zip keeps one core busy, the others are free) and has ended when this returns.
+std::optional<PackedArchive>
+packArchive(const RotationBuildOptions& options, const QStringList& plan,
+            const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
+            JobContext& context, JobReport& report, const std::function<void()>& whilePacking = {});
 
-// How many files in `folder` already carry a position number of a plan of `entries`
-// ("00003_..."): loose files delivered beside them would mix two rotations.
-int numberedFilesInTheWay(const QString& folder, int entries);
+// Delivers the packed archive under its stamped name (the next free one when taken), its
+// airplay report beside it, and says what it holds.
+void deliverStampedArchive(const RotationBuildOptions& options, const QStringList& plan,
+                           const QList<RotationEntry>& entries, const PackedArchive& packed,
+                           JobContext& context, JobReport& report);
+
+// What the result shows of the archive's entries, with `report.done` counted.
+void archiveOutputs(const RotationBuildOptions& options, const QStringList& plan,
+                    const QList<RotationEntry>& entries, JobReport& report);
+
+// Loose files, and the shops run's archive under its fixed name: built beside the rotation
+// in place and swapped in whole, or nothing changes (RotationReplacement).
+JobReport buildReplacing(const RotationBuildOptions& options, const QStringList& plan,
+                         JobContext& context, JobReport& report);
+
+// Places the numbered files made, in play order, then their playlist and airplay report,
+// into the replacement's staging folder. False when one could not be placed: a failure in
+// the report unless the job was stopped.
+bool placeLoose(RotationReplacement& replacement, const RotationBuildOptions& options,
+                const QStringList& plan, const QList<RotationEntry>& entries,
+                const QString& numbered, const QString& temp, JobContext& context,
+                JobReport& report);
 
 // The position "00012_…" names, as rotationFileName writes it; -1 for another name.
 qint64 rotationPositionOf(const QString& name);

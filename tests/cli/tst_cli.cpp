@@ -1,3 +1,4 @@
+#include "jobs/rotation/chain/rotation_manifest.h"
 #include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -328,7 +329,10 @@ private slots:
             if (line.startsWith(m_out))
                 made << line.mid(m_out.size() + 1);
         made.sort();
-        QCOMPARE(test::entries(m_out), made);
+        // A loose rotation's manifest lies beside it, not listed among what was made.
+        QStringList inFolder = test::entries(m_out);
+        inFolder.removeIf(isRotationManifestName);
+        QCOMPARE(inFolder, made);
         QCOMPARE(test::entries(m_temp), QStringList());
     }
 
@@ -392,10 +396,9 @@ private slots:
                                 "--name",     "efir",    "--out-dir",  "@out"};
         Result result = run(build);
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-        QVERIFY(!test::makeText(m_out + "/efir.airplay.csv").isEmpty());
         QVERIFY(!test::makeText(m_out + "/notes.txt").isEmpty());
-        const QStringList previous{"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
-                                   "efir.airplay.html", "efir.m3u8"};
+        const QStringList previous{".tarvo-rotation.json", "00000_b.mp3.mp3",   "00001_a.wav.mp3",
+                                   "efir.airplay.csv",     "efir.airplay.html", "efir.m3u8"};
         QCOMPARE(test::entries(m_out), previous + QStringList{"notes.txt"});
 
         result = run(build);
@@ -408,9 +411,7 @@ private slots:
                                      "/" + aside),
                  qPrintable(result.err));
         QCOMPARE(test::entries(m_out + "/" + aside), previous);
-        QCOMPARE(test::entries(m_out),
-                 QStringList({"00000_b.mp3.mp3", "00001_a.wav.mp3", "efir.airplay.csv",
-                              "efir.airplay.html", "efir.m3u8", "notes.txt", aside}));
+        QCOMPARE(test::entries(m_out), previous + QStringList({"notes.txt", aside}));
 
         // A build that delivers nothing leaves the shop its rotation, not an empty folder.
         const QStringList current = test::entries(m_out);
@@ -419,8 +420,9 @@ private slots:
             run({"rotation", "--music", "@src/broken.mp3", "--ad", "@src/broken.mp3", "--every",
                  "1", "--loose", "--name", "efir", "--out-dir", "@out", "--move-previous"});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains("Новая ротация не собрана: прошлая оставлена на месте"),
-                 qPrintable(result.err));
+        QVERIFY2(
+            result.err.contains("Новая ротация не собрана: прошлая ротация оставлена на месте"),
+            qPrintable(result.err));
         QCOMPARE(test::entries(m_out), current);
 
         // A numbered file of the user's in the way: nothing moves.
@@ -431,6 +433,15 @@ private slots:
         QVERIFY2(result.err.contains("00001_mine.mp3"), qPrintable(result.err));
         QCOMPARE(test::entries(m_out), before);
         QCOMPARE(test::entries(m_out + "/" + aside), previous);
+
+        // Without --loose there is nothing it could move: a usage error.
+        QStringList archive = build;
+        archive.removeAll("--loose");
+        result = run(archive + QStringList{"--move-previous"});
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("параметр --move-previous действует только вместе с --loose"),
+                 qPrintable(result.err));
+        QCOMPARE(test::entries(m_out), before);
     }
 
     // A scheduled run (cron, a systemd timer) has no locale at all or an ASCII one: the jobs

@@ -1,5 +1,6 @@
 // What reaches the user's folder, tried through tarvo-cli with the real tools behind
 // stand-ins: the tools never write there, and an output a tool cut short is no success.
+#include "jobs/rotation/chain/rotation_manifest.h"
 #include "support/cli_run.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -113,7 +114,7 @@ private slots:
         QTest::newRow("rotation, loose")
             << QStringList{"rotation", "--music", "@src/one.wav", "--ad",      "@src/jingle.wav",
                            "--every",  "1",       "--loose",      "--out-dir", "@out"}
-            << 5; // two numbered files, the playlist, the airplay report
+            << 5; // two numbered files, the playlist, the airplay report (and the manifest)
         QTest::newRow("converter to mp3")
             << QStringList{"convert", "--to", "mp3", "--out-dir", "@out", "@src/one.wav"} << 1;
         QTest::newRow("converter to mp4")
@@ -135,7 +136,10 @@ private slots:
         QVERIFY2(result.exitCode == 0, qPrintable(result.err));
         const QStringList made = result.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(made.size(), files);
-        QCOMPARE(test::entries(m_out).size(), files);
+        // A loose rotation's manifest is made beside it, not listed among what was made.
+        QStringList inFolder = test::entries(m_out);
+        inFolder.removeIf(isRotationManifestName);
+        QCOMPARE(inFolder.size(), files);
         for (const QString& path : made)
             QVERIFY2(path.startsWith(m_out + "/") && QFile::exists(path), qPrintable(path));
     }

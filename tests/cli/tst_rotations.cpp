@@ -1,4 +1,5 @@
 #include "jobs/rotation/chain/airplay_reading.h"
+#include "jobs/rotation/chain/rotation_manifest.h"
 #include "jobs/rotation/chain/shops_run.h"
 #include "jobs/rotation/rotation_build.h"
 #include "support/cli_run.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,20 +81,21 @@ private slots:
         QVERIFY2(result.exitCode == 1,
                  qPrintable(QString("exit %1\n%2").arg(result.exitCode).arg(result.err)));
 
-        QStringList center = test::entries(path("center"));
-        QCOMPARE(center.size(), 3);
-        QCOMPARE(center.mid(0, 2), QStringList({"efir.airplay.csv", "efir.airplay.html"}));
-        QVERIFY(QRegularExpression("^efir_\\d{14}\\.zip$").match(center.last()).hasMatch());
+        // A shop's archive has fixed names; each rotation has its manifest beside it.
+        QCOMPARE(test::entries(path("center")),
+                 QStringList({".efir.tarvo-rotation.json", "efir.airplay.csv", "efir.airplay.html",
+                              "efir.zip"}));
         QCOMPARE(test::entries(path("broken")), QStringList());
         QCOMPARE(test::entries(path("north")),
-                 QStringList({"00000_sale.wav.mp3", "00001_b.mp3.mp3", "Север.airplay.csv",
-                              "Север.airplay.html", "Север.m3u8"}));
+                 QStringList({".tarvo-rotation.json", "00000_sale.wav.mp3", "00001_b.mp3.mp3",
+                              "Север.airplay.csv", "Север.airplay.html", "Север.m3u8"}));
         QStringList listed = result.out.split('\n', Qt::SkipEmptyParts);
         listed.sort();
         QStringList made{path("shops.airplay.csv"), path("shops.airplay.html")};
         for (const QString shop : {"center", "north"})
             for (const QString& name : test::entries(path(shop)))
-                made << path(shop + "/" + name);
+                if (!isRotationManifestName(name))
+                    made << path(shop + "/" + name);
         made.sort();
         QCOMPARE(listed, made);
 
@@ -362,6 +365,121 @@ private slots:
         QVERIFY2(built.exitCode == 0, qPrintable(built.err));
         QCOMPARE(test::entries(path("set/out")).filter(QRegularExpression("^0000")),
                  QStringList({"00000_a.wav.mp3", "00001_sale.wav.mp3", "00002_b.mp3.mp3"}));
+    }
+
+    void shopNames_data()
+    {
+        QTest::addColumn<QByteArray>("section"); // the shop, into the folder "names"
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QString>("remark");
+        QTest::newRow("an address with a slash")
+            << QByteArray("[Ленина 5/2]\nout = names\nmusic = music\n")
+            << QStringList{".Ленина 5-2.tarvo-rotation.json", "Ленина 5-2.airplay.csv",
+                           "Ленина 5-2.airplay.html", "Ленина 5-2.zip"}
+            << "Ленина 5/2: Имя «Ленина 5/2» не годится для имени файла";
+        QTest::newRow("a name that leads out of the folder")
+            << QByteArray("[Юг]\nout = names\nname = ../x\nmusic = music\n")
+            << QStringList{".x.tarvo-rotation.json", "x.airplay.csv", "x.airplay.html", "x.zip"}
+            << "Юг: Имя «../x» не годится для имени файла";
+        QTest::newRow("a hidden name, loose")
+            << QByteArray("[Юг]\nout = names\nname = .скрытый\nloose = 1\nmusic = music/b.mp3\n")
+            << QStringList{".tarvo-rotation.json", "00000_b.mp3.mp3", "скрытый.airplay.csv",
+                           "скрытый.airplay.html", "скрытый.m3u8"}
+            << "Юг: Имя «.скрытый» не годится для имени файла";
+    }
+    // A shop's name and its `name` give one file name inside its folder, said in the
+    // shop's notices; nothing is written anywhere else.
+    void shopNames()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, made);
+        QFETCH(QString, remark);
+        QDir(path("names")).removeRecursively();
+        QVERIFY(QDir(m_root.path()).mkdir("names"));
+        const QString shops = writeShops("names.ini", section);
+        const QStringList around = test::entries(m_root.path());
+        const Result result = run({"rotations", shops});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(test::entries(path("names")), made);
+        QVERIFY2(result.err.contains(remark), qPrintable(result.err));
+        // Beside the shops file only the chain's report.
+        QStringList besideShops = around;
+        besideShops << "names.airplay.csv"
+                    << "names.airplay.html";
+        besideShops.removeDuplicates();
+        besideShops.sort();
+        QStringList found = test::entries(m_root.path());
+        found.sort();
+        QCOMPARE(found, besideShops);
+    }
+
+    // A folder that cannot be written is refused before any file is converted.
+    void readOnlyFolderIsRefusedAtOnce()
+    {
+        QVERIFY(QDir(m_root.path()).mkpath("locked"));
+        QVERIFY(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        const auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(path("locked"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        if (QFile probe(path("locked/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("the folder stays writable for this user (root)");
+        }
+        const Result result = run({"rotations", writeShops("locked.ini", "[Склад]\nout = locked\n"
+                                                                         "music = music\n")});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(QRegularExpression("\nСклад +0 +— +В папку .*locked нельзя "
+                                                        "записать")),
+                 qPrintable(result.err));
+        QVERIFY2(!result.err.contains("Работаю с файлом"), qPrintable(result.err));
+    }
+
+    // A second run over unchanged shops writes nothing: the same bytes, the same times.
+    void unchangedShopsWriteNothing()
+    {
+        for (const char* folder : {"same-zip", "same-loose"}) {
+            QDir(path(folder)).removeRecursively();
+            QVERIFY(QDir(m_root.path()).mkdir(folder));
+        }
+        const QString shops =
+            writeShops("same.ini", "[Архив]\nout = same-zip\nmusic = music\n"
+                                   "ad = ads/sale.wav\nevery = 1\n\n"
+                                   "[Папка]\nout = same-loose\nloose = 1\n"
+                                   "music = music\nad = ads/sale.wav\nevery = 1\n");
+        Result result = run({"rotations", shops, "--date", "2026-12-16"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QMap<QString, QByteArray> sums;
+        QStringList times;
+        const auto look = [&] {
+            sums.clear();
+            times.clear();
+            for (const QString folder : {"same-zip", "same-loose"}) {
+                times << QFileInfo(path(folder)).lastModified().toString(Qt::ISODateWithMs);
+                for (const QString& name : test::entries(path(folder))) {
+                    sums.insert(folder + "/" + name, test::readAll(path(folder + "/" + name)));
+                    times << QFileInfo(path(folder + "/" + name))
+                                 .lastModified()
+                                 .toString(Qt::ISODateWithMs);
+                }
+            }
+        };
+        look();
+        const QMap<QString, QByteArray> before = sums;
+        const QStringList beforeTimes = times;
+        result = run({"rotations", shops, "--date", "2026-12-17"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        // Only the chain's report beside the shops file, which is of the day it runs.
+        QCOMPARE(result.out, path("same.airplay.csv") + "\n" + path("same.airplay.html") + "\n");
+        QVERIFY2(
+            result.err.contains(QRegularExpression("\nАрхив +4 +0:0[3-5] +0 +без изменений\n")),
+            qPrintable(result.err));
+        QVERIFY2(
+            result.err.contains(QRegularExpression("\nПапка +4 +0:0[3-5] +0 +без изменений\n")),
+            qPrintable(result.err));
+        look();
+        QCOMPARE(sums, before);
+        QCOMPARE(times, beforeTimes);
     }
 
     void refusals_data()

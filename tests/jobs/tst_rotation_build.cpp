@@ -250,7 +250,7 @@ private slots:
         // The commercial that failed is in the airplay report, never played.
         QByteArray airplay;
         if (loose) {
-            QCOMPARE(test::entries(m_out), delivered);
+            QCOMPARE(test::entries(m_out), QStringList{".tarvo-rotation.json"} + delivered);
             QCOMPARE(test::readAll(out("efir.m3u8")), playlist);
             QCOMPARE(report.files.mid(2), QStringList({out("efir.m3u8"), out("efir.airplay.csv"),
                                                        out("efir.airplay.html")}));
@@ -321,7 +321,7 @@ private slots:
     }
 
     // A file that appears at a name after the check (a second run into the same folder)
-    // stays as it is: that entry fails, the others are delivered.
+    // stays as it is, and the rotation that would play mixed with it is not delivered.
     void looseDeliveryNeverReplaces()
     {
         test::RecordingRunner runner;
@@ -334,18 +334,12 @@ private slots:
         };
         const JobReport report = build(planOf({m_music[2], m_music[0]}, {}, 1, true), runner);
         QCOMPARE(report.failures.size(), 1);
-        QCOMPARE(report.failures.first().input, m_music[2]);
-        QCOMPARE(report.failures.first().step, step::Deliver);
+        QCOMPARE(report.failures.first().input, m_out);
         QVERIFY2(report.failures.first().words.contains("уже есть"),
                  qPrintable(report.failures.first().words));
-        QCOMPARE(report.files, QStringList({out("00001_Песня с пробелом.wav.mp3"), out("efir.m3u8"),
-                                            out("efir.airplay.csv"), out("efir.airplay.html")}));
+        QVERIFY(report.files.isEmpty());
         QCOMPARE(test::readAll(out("00000_common.mp3.mp3")), QByteArray("another run's"));
-        QCOMPARE(test::entries(m_out),
-                 QStringList({"00000_common.mp3.mp3", "00001_Песня с пробелом.wav.mp3",
-                              "efir.airplay.csv", "efir.airplay.html", "efir.m3u8"}));
-        // The playlist holds only what this run delivered.
-        QVERIFY(!test::readAll(out("efir.m3u8")).contains("00000_"));
+        QCOMPARE(test::entries(m_out), QStringList{"00000_common.mp3.mp3"});
         QVERIFY(runner.runsOf("zip").isEmpty());
     }
 

@@ -3,6 +3,7 @@
 #include "services/progress.h"
 
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QString>
@@ -38,6 +39,10 @@ QProcessEnvironment environmentWithTemp(const QString& tempDir);
 
 // Names of all entries of a folder, hidden ones included, sorted.
 QStringList entries(const QString& folder);
+
+// Every file under `folder` (hidden ones and those of subfolders included, "sub/name"),
+// with a SHA-256 of its bytes: what a folder holds, to compare before and after.
+QMap<QString, QByteArray> checksums(const QString& folder);
 
 // The channel count of every decoded audio frame (ffprobe), e.g. {"1", "1", ...}.
 QStringList frameChannels(const QString& path);

@@ -1,5 +1,5 @@
 // A loose rotation onto the folder of last week's, answered in the window.
-#include "jobs/rotation/chain/previous_rotation.h"
+#include "jobs/rotation/chain/rotation_replacement.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"
@@ -42,8 +42,9 @@ private slots:
         w.rotation();
         w.buildRotation();
         const QStringList first = test::entries(w.out());
-        QCOMPARE(first, QStringList({"00000_ad.wav.mp3", "00001_song.wav.mp3", "efir.airplay.csv",
-                                     "efir.airplay.html", "efir.m3u8"}));
+        QCOMPARE(first,
+                 QStringList({".tarvo-rotation.json", "00000_ad.wav.mp3", "00001_song.wav.mp3",
+                              "efir.airplay.csv", "efir.airplay.html", "efir.m3u8"}));
         w.dialogs.messages.clear();
 
         w.dialogs.questionAnswers = {false};

@@ -83,7 +83,7 @@ private slots:
         QVERIFY(QDir(m_root.path()).mkdir("out"));
         QVERIFY(!test::makeTone(path("a.wav"), 1, 44100, 1).isEmpty());
         QVERIFY(writeFile("shops.ini", "[Хороший]\nout = out\nloose = 1\nmusic = a.wav\n"
-                                       "[Плохой]\nout = none\nmusic = a.wav\n"));
+                                       "[Плохой]\nout = nowhere/none\nmusic = a.wav\n"));
         QVERIFY(writeFile("empty.ini", "; ещё никого\n"));
     }
 
@@ -133,11 +133,12 @@ private slots:
         const JobPart& bad = box.shops.at(1);
         QCOMPARE(bad.name, QString("Плохой"));
         QCOMPARE(bad.entries, 0);
-        QCOMPARE(bad.result, "Рабочая директория не найдена! — " + path("none"));
+        QCOMPARE(bad.result, "Рабочая директория не найдена! — " + path("nowhere/none"));
         QVERIFY(!bad.done);
         QVERIFY2(box.details.contains("Рабочая директория не найдена!"), qPrintable(box.details));
-        QCOMPARE(test::entries(path("out")), QStringList({"00000_a.wav.mp3", "Хороший.airplay.csv",
-                                                          "Хороший.airplay.html", "Хороший.m3u8"}));
+        QCOMPARE(test::entries(path("out")),
+                 QStringList({".tarvo-rotation.json", "00000_a.wav.mp3", "Хороший.airplay.csv",
+                              "Хороший.airplay.html", "Хороший.m3u8"}));
         QVERIFY(QFile::exists(path("shops.airplay.csv")));
     }
 

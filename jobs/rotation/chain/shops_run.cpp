@@ -3,6 +3,7 @@
 #include "jobs/engine/made_summary.h"
 #include "jobs/job_table.h"
 #include "jobs/rotation/chain/chain_airplay.h"
+#include "jobs/rotation/chain/rotation_in_place.h"
 #include "jobs/rotation/rotation_build.h"
 
 #include <QFileInfo>
@@ -164,6 +165,8 @@ JobRequest shopRequest(const Shop& shop, const QString& date, QString* problem)
             request.set(key, value);
     }
     request.set(RotationShop, shop.name);
+    // Fixed names, the previous rotation replaced, nothing written when nothing changed.
+    request.set(RotationReplace, QStringLiteral("1"));
     return request;
 }
 
@@ -216,7 +219,10 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
                 JobContext shopRun = shopContext(context, progress);
                 built = prepared.pipeline(shopRun);
                 result.built = built.succeeded();
-                result.result = result.built ? Built : failureText(built);
+                result.unchanged = result.built && built.successText == RotationUnchanged;
+                result.result = result.unchanged ? RotationUnchanged
+                                : result.built   ? Built
+                                                 : failureText(built);
             }
         }
         double seconds = 0;
@@ -228,8 +234,13 @@ JobReport runShops(const QList<Shop>& shops, const QString& date, const AppSetti
         }
         result.loopSeconds = result.entries > 0 ? seconds : -1;
         result.remarks = built.notices;
+        // An unchanged shop delivered nothing: its report is the one in place.
         if (result.built)
-            result.airplayCsv = deliveredAirplayCsv(built.files);
+            result.airplayCsv = deliveredAirplayCsv(
+                result.unchanged
+                    ? shopRotationInPlace(shop.outputDir, shop.loose,
+                                          shop.baseName.isEmpty() ? shop.name : shop.baseName)
+                    : built.files);
 
         report.journalLines << built.journalLines;
         // The journal keeps what the summary said of the shop.

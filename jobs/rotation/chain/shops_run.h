@@ -20,7 +20,10 @@ struct ShopResult {
     int entries = 0;         // numbered files made
     double loopSeconds = -1; // their play time; -1 when not known
     bool built = false;
-    QString result; // "собрано", or why not
+    // The rotation in place was built from the same plan and prepared files: nothing was
+    // written (built is true too).
+    bool unchanged = false;
+    QString result; // "собрано", "без изменений", or why not
     // Every notice of its build: what its plan leaves out or repeats, commercials off for
     // the day, an artist gap not met, a campaign that changes within the week.
     QStringList remarks;

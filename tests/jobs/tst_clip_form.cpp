@@ -46,6 +46,8 @@ private slots:
                                        << "1280" << false;
         QTest::newRow("pixels of another shape") << "sampleAspect"
                                                  << "1.333" << false;
+        QTest::newRow("another colour space") << "colorSpace"
+                                              << "RGB" << false;
         QTest::newRow("another pixel format") << "chromaSubsampling"
                                               << "4:4:4" << false;
         QTest::newRow("10 bits") << "bitDepth"
@@ -102,6 +104,8 @@ private slots:
             other.video.width = value.toInt();
         else if (field == "sampleAspect")
             other.video.sampleAspect = value.toDouble();
+        else if (field == "colorSpace")
+            other.video.colorSpace = value;
         else if (field == "chromaSubsampling")
             other.video.chromaSubsampling = value;
         else if (field == "bitDepth")

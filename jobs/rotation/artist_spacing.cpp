@@ -1,5 +1,7 @@
 #include "jobs/rotation/artist_spacing.h"
 
+#include "services/russian_plural.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <limits>
@@ -180,11 +182,14 @@ ArtistSpacing spaceArtists(const QStringList& artists, int gap)
 
 QString shortfallText(const ArtistShortfall& shortfall)
 {
-    return QStringLiteral("Исполнитель «%1»: %2 из %3 треков, интервал не меньше %4 "
-                          "недостижим, получилось %5")
+    // "из 1 трека", "из 21 трека", "из 5 треков": the genitive after "из".
+    return QStringLiteral("Исполнитель «%1»: %2 из %3 %4, интервал не меньше %5 "
+                          "недостижим, получилось %6")
         .arg(shortfall.artist)
         .arg(shortfall.tracks)
         .arg(shortfall.total)
+        .arg(pluralRu(shortfall.total, QStringLiteral("трека"), QStringLiteral("треков"),
+                      QStringLiteral("треков")))
         .arg(shortfall.gap)
         .arg(shortfall.reached);
 }

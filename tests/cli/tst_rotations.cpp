@@ -112,8 +112,8 @@ private slots:
         QVERIFY2(result.err.contains("tarvo-cli: Не все файлы обработаны. Готово: 2 из 3."),
                  qPrintable(result.err.right(1500)));
         // A notice says which shop it is about.
-        QVERIFY2(result.err.contains("Север: Ролик «sale.wav» не в эфире 2026-12-16: кампания "
-                                     "начнётся 2027-01-01"),
+        QVERIFY2(result.err.contains("Север: Ролик «sale.wav» не в эфире 16.12.2026: кампания "
+                                     "начнётся 01.01.2027"),
                  qPrintable(result.err));
 
         // The shop's campaign and hours reach its report; the page names the shop and the day.

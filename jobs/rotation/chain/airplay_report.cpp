@@ -1,5 +1,7 @@
 #include "jobs/rotation/chain/airplay_report.h"
 
+#include "jobs/engine/made_summary.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -192,6 +194,14 @@ QByteArray airplayCsv(const AirplayReport& report)
 
 QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& heading)
 {
+    // People read lengths here in minutes and seconds ("7:00"); the CSV keeps seconds for
+    // the spreadsheet to count with.
+    const auto length = [](double seconds) { return playTimeText(seconds); };
+    constexpr int LoopColumn = 4;
+    constexpr int FirstPlayColumn = 5;
+    QStringList header = Header;
+    header[LoopColumn] = QStringLiteral("Длина цикла, мин:с");
+    header[FirstPlayColumn] = QStringLiteral("Первый выход, мин:с");
     const QString shop = heading.shop.toHtmlEscaped();
     QString html =
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -208,14 +218,18 @@ QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& headin
         html += QStringLiteral("Дата: %1<br>\n").arg(heading.date.toString(Qt::ISODate));
     html += QStringLiteral("Часы работы: %1<br>\n").arg(hoursText(report.hours));
     html += report.loopSeconds >= 0
-                ? QStringLiteral("Длина цикла: %1 с</p>\n").arg(decimal(report.loopSeconds, 1))
+                ? QStringLiteral("Длина цикла: %1</p>\n").arg(length(report.loopSeconds))
                 : QStringLiteral("Длина цикла: неизвестна</p>\n");
     html += QStringLiteral("<table>\n<tr>");
-    for (const QString& title : Header)
+    for (const QString& title : header)
         html += QStringLiteral("<th>%1</th>").arg(title.toHtmlEscaped());
     html += QStringLiteral("</tr>\n");
     for (const AirplayRow& row : report.rows) {
-        const QStringList texts = cells(row, report.loopSeconds);
+        QStringList texts = cells(row, report.loopSeconds);
+        if (!texts.at(LoopColumn).isEmpty())
+            texts[LoopColumn] = length(report.loopSeconds);
+        if (!texts.at(FirstPlayColumn).isEmpty())
+            texts[FirstPlayColumn] = length(row.firstOffset);
         html += QStringLiteral("<tr>");
         for (int column = 0; column < texts.size(); ++column)
             html += (column < 3 ? QStringLiteral("<td>%1</td>")

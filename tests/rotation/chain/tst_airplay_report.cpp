@@ -208,6 +208,12 @@ private slots:
         QVERIFY(page.contains("<td>Скидки; &quot;зима&quot;.mp3</td>"));
         QVERIFY(page.contains("<td class=\"number\">5,83</td>"));
         QVERIFY(page.contains("09:00–21:00"));
+        // Lengths as people read them, minutes and seconds; the CSV keeps seconds.
+        QVERIFY2(page.contains("Длина цикла: 10:20</p>"), qPrintable(page));
+        QVERIFY(page.contains("<th>Длина цикла, мин:с</th><th>Первый выход, мин:с</th>"));
+        QVERIFY(page.contains("<td class=\"number\">10:20</td><td class=\"number\">0:00</td>"));
+        QVERIFY(page.contains("<td class=\"number\">10:20</td><td class=\"number\">10:00</td>"));
+        QVERIFY(!page.contains("620,0"));
     }
 };
 

@@ -41,8 +41,7 @@ void TForm1::startJob(const QString& command, const JobRequest& request)
             return;
         }
     }
-    // The converter's caption follows the file it works on.
-    connect(m_jobs, &JobController::caption, this, &QWidget::setWindowTitle, Qt::UniqueConnection);
+    // The window keeps its caption: the converter's file shows in the status line.
     setJobRunning(true);
     if (!m_jobs->start(prepared.pipeline, 0,
                        openPreparedCache(m_cacheMegabytes, m_session.environment())))
@@ -84,37 +83,6 @@ void TForm1::BtnConvert2Click()
     levellingControlsIn({TabSheet3}).first()->fillRequest(request);
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
-}
-
-// The plan is handed over as shown, edits of the preview included; it is not rebuilt. It
-// follows the step box, so a box that holds no step means there is no plan to build.
-void TForm1::BtnConvert1Click()
-{
-    if (QString problem = rotationStepProblem(StepEdit->text()); !problem.isEmpty()) {
-        problem[0] = problem[0].toUpper();
-        m_dialogs.information(this, problem);
-        return;
-    }
-    if (!m_rotationProblem.isEmpty()) {
-        m_dialogs.information(this, m_rotationProblem);
-        return;
-    }
-    JobRequest request;
-    request.set(QStringLiteral("out-dir"), LabeledExportZIP->text());
-    request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
-    if (NOTZIPCheckBox->isChecked())
-        request.set(QStringLiteral("loose"), QStringLiteral("1"));
-    request.set(LoudnessOption, loudnessAsked(true));
-    request.set(QStringLiteral("hours"), m_rotationHours);
-    levellingControlsIn({TabSheet2}).first()->fillRequest(request);
-    request.files = m_lists.MixedList;
-    request.values[RotationKinds] = m_lists.TypesList;
-    // The commercials and their campaigns, so the build names those left out for the day.
-    request.values[QStringLiteral("ad")] = m_lists.RolicList;
-    for (const QString& rolic : m_lists.RolicList)
-        request.values[RotationCampaigns] << campaignField(m_campaigns.value(rolic));
-    request.values[RotationNotices] = m_rotationNotes;
-    startJob(QStringLiteral("rotation"), request);
 }
 
 void TForm1::BtnConvertMP4Click()
@@ -163,18 +131,22 @@ void TForm1::jobFinished(const JobReport& report)
         return;
     Status(message.status, 0, 0);
     noticeJobEnded(report); // before the message box, which waits for the user
+    // One box for the job: its notices (what was left out, what was moved where) and a
+    // journal that could not be written go into its result.
+    QString text = message.text;
     if (!message.note.isEmpty())
-        m_dialogs.information(this, message.note);
+        text += QStringLiteral("\n\n") + message.note;
     if (!journalled)
-        m_dialogs.failure(
-            this, QStringLiteral("Не удалось записать журнал: ") + m_session.journalFile(), error);
+        text += QStringLiteral("\n\nЖурнал не дописан (%1): %2")
+                    .arg(error.isEmpty() ? QStringLiteral("файл недоступен") : error,
+                         m_session.journalFile());
     QStringList details;
     if (!message.loudness.isEmpty())
         details << QStringLiteral("Громкость и истинный пик:\n") +
                        message.loudness.join(QLatin1Char('\n'));
     if (!message.details.isEmpty())
         details << message.details;
-    const ResultBox box{message.failure, message.text, details.join(QStringLiteral("\n\n")),
+    const ResultBox box{message.failure, text, details.join(QStringLiteral("\n\n")),
                         !message.folder.isEmpty()};
     if (m_dialogs.result(this, box))
         m_dialogs.openFolder(this, message.folder);

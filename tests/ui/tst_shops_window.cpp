@@ -59,8 +59,9 @@ private slots:
         QVERIFY(!window.BtnConvert4->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!window.isJobRunning(), 60000);
 
-        QCOMPARE(dialogs.messages.size(), 2);
-        const QStringList table = dialogs.messages.first().split('\n');
+        // One box: the result, then the shops' table.
+        QCOMPARE(dialogs.messages.size(), 1);
+        const QStringList table = dialogs.messages.first().section("\n\n", -1).split('\n');
         QCOMPARE(table.size(), 3);
         QVERIFY2(table.at(1).startsWith("Хороший ") && table.at(1).endsWith("  собрано"),
                  qPrintable(table.at(1)));

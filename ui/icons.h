@@ -30,8 +30,12 @@ enum class IconRole {
     ClearMusic,
     ClearCommercials,
     Cancel,
+    Play,
+    Stop,
+    Joint,
 };
 
+// The role's picture; disabled, it is faded, so a button that does nothing looks it.
 QIcon roleIcon(IconRole role);
 
 // The window's own icon, drawn so that it needs no image file.

@@ -3,6 +3,7 @@
 #include "jobs/engine/prepared_entry.h"
 #include "services/command_runner.h"
 #include "services/file_io.h"
+#include "services/russian_plural.h"
 #include "services/sha256.h"
 
 #include <QDir>
@@ -403,7 +404,12 @@ std::shared_ptr<PreparedCache> openPreparedCache(const QString& megabytes,
 
 QString cacheHitsText(int hits, int inputs)
 {
-    return QStringLiteral("из кэша: %1 из %2").arg(hits).arg(inputs);
+    // Sources, not files made: a jingle's four are its jingle and three commercials.
+    return QStringLiteral("из кэша: %1 из %2 %3")
+        .arg(hits)
+        .arg(inputs)
+        .arg(pluralRu(inputs, QStringLiteral("исходного файла"), QStringLiteral("исходных файлов"),
+                      QStringLiteral("исходных файлов")));
 }
 
 } // namespace tarvo

@@ -104,7 +104,7 @@ private:
 std::shared_ptr<PreparedCache> openPreparedCache(const QString& megabytes,
                                                  const QProcessEnvironment& environment);
 
-// "из кэша: 38 из 48" for the status line and the summary.
+// "из кэша: 38 из 48 исходных файлов" for the status line and the summary.
 QString cacheHitsText(int hits, int inputs);
 
 } // namespace tarvo

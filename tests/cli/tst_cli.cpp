@@ -209,7 +209,7 @@ private slots:
             << QStringList{"rotation", "--music",   "@src/a.wav", "--ad",   "@src/b.mp3", "--every",
                            "1",        "--out-dir", "@out",       "--name", "rot"}
             << 0 << "^@out/rot_\\d{14}\\.zip\\n" + airplay("rot") + "$"
-            << "Сделано файлов: 3 в папке @out\n";
+            << "Сделан файл: @out/rot_";
         QTest::newRow("rotation measured")
             << QStringList{"rotation",   "--music", "@src/a.wav", "--ad",
                            "@src/b.mp3", "--every", "1",          "--out-dir",
@@ -223,7 +223,7 @@ private slots:
             << 0
             << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n@out/outfile\\.m3u8\\n" +
                    airplay("outfile") + "$"
-            << "Сделано файлов: 5 в папке @out\nОбщая длительность: 0:0";
+            << "Сделано: 2 файла в папке @out\nОбщая длительность: 0:0";
         QTest::newRow("rotation, a commercial fails")
             << QStringList{"rotation",     "--music", "@src/a.wav", "--ad",
                            "@src/bad.mp3", "--every", "1",          "--out-dir",

@@ -5,6 +5,7 @@
 #include "support/recording_runner.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,67 @@ private slots:
         QCOMPARE(facts.length.seconds, read->seconds);
         QCOMPARE(facts.length.origin, LengthOrigin::Frames);
         QCOMPARE(facts.cutShort(), kept < 0.5);
+    }
+
+    // Damage a walk can see without decoding: a hole of zeros, flipped bits, a tag whose
+    // size covers sound, a summary that counts other frames than there are.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("zeros over a fifth") << "zeros";
+        QTest::newRow("five hundred bits flipped") << "flips";
+        QTest::newRow("ID3 size grown by 20000 bytes") << "tag";
+        QTest::newRow("summary counting a tenth") << "xing";
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, damage);
+        const QString clean = m_dir.filePath("undamaged.mp3");
+        if (!QFileInfo::exists(clean))
+            QVERIFY(!test::makeTone(clean, 8, 44100, 1, {"-b:a", "192k"}).isEmpty());
+        const QString file = m_dir.filePath("damaged-" + damage + ".mp3");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(clean, file));
+        const std::optional<Mp3Frames> whole = readMp3Frames(clean);
+        QVERIFY(whole && whole->damage.isEmpty() && whole->summaryTruthful() &&
+                whole->hiddenSeconds == 0);
+        if (damage == "zeros")
+            QVERIFY(test::zeroRegion(file, 0.4, 0.6));
+        else if (damage == "flips")
+            QVERIFY(test::flipBits(file, 500));
+        else if (damage == "tag")
+            QVERIFY(test::growId3Size(file, 20000));
+        else
+            QVERIFY(test::setXingFrames(file, quint32(whole->frames / 10)));
+
+        const std::optional<Mp3Frames> read = readMp3Frames(file);
+        QVERIFY(read);
+        if (damage == "zeros") {
+            // The hole is where the zeros are, as long as they would have played.
+            QCOMPARE(read->damage.size(), 1);
+            QVERIFY2(
+                std::abs(read->damage.first().from - 8 * 0.4) < 0.2 &&
+                    std::abs(read->damage.first().to - 8 * 0.6) < 0.2,
+                qPrintable(
+                    QString("%1-%2").arg(read->damage.first().from).arg(read->damage.first().to)));
+            QVERIFY(read->zeroBytes > read->skippedBytes * 9 / 10);
+            QVERIFY(!read->summaryTruthful());
+        } else if (damage == "flips") {
+            QVERIFY(!read->damage.isEmpty());
+        } else if (damage == "tag") {
+            // Every frame still counted; what the tag covers said.
+            QCOMPARE(read->frames, whole->frames);
+            QVERIFY2(std::abs(read->hiddenSeconds - 20000 * 8 / 192000.0) < 0.06,
+                     qPrintable(QString::number(read->hiddenSeconds)));
+            QVERIFY(read->damage.isEmpty());
+        } else {
+            QCOMPARE(read->frames, whole->frames);
+            QVERIFY(!read->summaryTruthful());
+            QVERIFY(read->damage.isEmpty());
+            test::RecordingRunner runner;
+            QVERIFY(probeMediaFacts(file, runner).headerShort());
+        }
+        QVERIFY(read->damaged() == (damage != "xing"));
     }
 
     // Not MPEG audio at all: nothing, never a length made up from stray sync patterns.

@@ -78,20 +78,35 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-// A granule that holds coded values but came out as pure zeros: libmpg123 fills a frame it
-// could not decode with zeros.
+// A granule that holds coded values but came out as pure zeros, to the frame's end: libmpg123
+// fills the rest of a frame it could not decode with zeros. Sound that starts out of
+// silence may decode to zeros for a granule too, so only zeros after sound count.
+// `silentBefore` says whether the granule before the frame was all zeros, and is left
+// saying so of the frame's last.
 bool lostGranule(const float* samples, size_t frames, int channels, const Layer3SideInfo& info,
-                 int granuleFrames)
+                 int granuleFrames, bool& silentBefore)
 {
-    for (int granule = 0; granule < info.granules; ++granule) {
-        if (!info.codedValues[granule] || size_t((granule + 1) * granuleFrames) > frames)
-            continue;
+    const auto silent = [&](int granule) {
         const float* from = samples + size_t(granule * granuleFrames * channels);
         const float* to = from + size_t(granuleFrames * channels);
-        if (std::all_of(from, to, [](float sample) { return sample == 0.0f; }))
-            return true;
+        return std::all_of(from, to, [](float sample) { return sample == 0.0f; });
+    };
+    if (size_t(info.granules * granuleFrames) > frames)
+        return false;
+    bool lost = false;
+    bool before = silentBefore;
+    for (int granule = 0; granule < info.granules; ++granule) {
+        const bool zeros = silent(granule);
+        if (zeros && info.codedValues[granule] && !before) {
+            bool toTheEnd = true;
+            for (int after = granule + 1; after < info.granules; ++after)
+                toTheEnd = toTheEnd && silent(after);
+            lost = lost || toTheEnd;
+        }
+        before = zeros;
     }
-    return false;
+    silentBefore = before;
+    return lost;
 }
 
 } // namespace
@@ -149,6 +164,7 @@ std::optional<Mp3Sound> decodeMp3Sound(const QString& file, bool mono, const Sam
     qint64 decodedSamples = 0; // of every frame, clean or not
     double gapSeconds = 0;     // what the bytes between frames would have played
     qint64 expectedNext = -1;
+    bool silentBefore = true; // the granule before the next frame gave no sound
     for (qint64 count = 0;; ++count) {
         if (stop && count % 256 == 0 && stop())
             return std::nullopt;
@@ -187,11 +203,14 @@ std::optional<Mp3Sound> decodeMp3Sound(const QString& file, bool mono, const Sam
         const size_t frames = bytes / sizeof(float) / size_t(channels);
         // A frame taken off at the edges (the encoder's delay) cannot be judged by its zeros.
         const bool whole = known && frames == size_t(parsed.samples);
-        const bool lost =
-            std::binary_search(broken.cbegin(), broken.cend(), at) ||
-            (whole && parsed.layer == 3 &&
-             lostGranule(samples, frames, channels, readLayer3SideInfo(frameBytes.data(), parsed),
-                         parsed.version == 1 ? parsed.samples / 2 : parsed.samples));
+        const bool decodedNothing =
+            whole && parsed.layer == 3 &&
+            lostGranule(samples, frames, channels, readLayer3SideInfo(frameBytes.data(), parsed),
+                        parsed.version == 1 ? parsed.samples / 2 : parsed.samples, silentBefore);
+        const bool lost = decodedNothing || std::binary_search(broken.cbegin(), broken.cend(), at);
+        // The zeros of a frame that failed are no silence: the next may fail the same way.
+        if (decodedNothing)
+            silentBefore = false;
         const double from = double(decodedSamples) / double(rate) + gapSeconds;
         decodedSamples += qint64(frames);
         if (lost) {

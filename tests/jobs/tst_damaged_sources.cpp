@@ -83,21 +83,21 @@ private slots:
     {
         QVERIFY(m_root.isValid());
         QVERIFY(QDir(m_root.path()).mkpath("src"));
-        // Six seconds of noise in the common form: 192 kb/s, one channel, 44.1 kHz.
+        // Three seconds of noise in the common form: 192 kb/s, one channel, 44.1 kHz.
         const QString clean = src("clean.mp3");
         QVERIFY(test::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=c=pink:a=0.2:r=44100:seed=3", "-t",
-                              "6", "-ac", "1", "-b:a", "192k", "-f", "mp3", clean}));
+                              "3", "-ac", "1", "-b:a", "192k", "-f", "mp3", clean}));
         const auto copy = [&](const QString& name) {
             QFile::remove(src(name));
             return QFile::copy(clean, src(name)) ? src(name) : QString();
         };
         QVERIFY(test::zeroRegion(copy("zeros.mp3"), 0.4, 0.6));
         QVERIFY(test::flipBits(copy("flips.mp3"), 100));
-        // About 1.7 s of sound under the tag.
-        QVERIFY(test::growId3Size(copy("tag.mp3"), 40000));
-        // 6 s of frames: a summary claiming 24 s, and one claiming 1.2 s.
-        QVERIFY(test::setXingFrames(copy("xing-long.mp3"), 4 * 230));
-        QVERIFY(test::setXingFrames(copy("xing-short.mp3"), 46));
+        // About 0.8 s of sound under the tag.
+        QVERIFY(test::growId3Size(copy("tag.mp3"), 20000));
+        // 3 s of frames: a summary claiming 12 s, and one claiming 0.6 s.
+        QVERIFY(test::setXingFrames(copy("xing-long.mp3"), 4 * 116));
+        QVERIFY(test::setXingFrames(copy("xing-short.mp3"), 23));
     }
 
     void namedAndNeverCopied_data()

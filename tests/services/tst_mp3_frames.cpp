@@ -43,6 +43,29 @@ QByteArray lyrics3v2(int textBytes)
     return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
 }
 
+// CRC-16/CMS (polynomial 0x8005, started at 0xffff, high bit first): the MPEG audio
+// frame's CRC, written here apart from the program's.
+quint16 crc16(const QByteArray& bytes)
+{
+    quint16 crc = 0xffff;
+    for (const char byte : bytes) {
+        crc ^= quint16(quint8(byte) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x8005) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+// An MPEG-1 layer 3 frame at 128 kb/s, 44.1 kHz, mono, with a CRC and silent side
+// information; `holds` false spoils the CRC.
+QByteArray frameWithCrc(bool holds)
+{
+    const QByteArray header("\xFF\xFA\x90\xC4", 4);
+    const QByteArray side(17, '\0');
+    const quint16 crc = quint16(crc16(header.mid(2) + side) ^ (holds ? 0 : 1));
+    return header + char(crc >> 8) + char(crc & 0xff) + side + QByteArray(417 - 6 - 17, '\0');
+}
+
 QByteArray id3v1()
 {
     return "TAG" + QByteArray(125, 'x');
@@ -131,6 +154,10 @@ private slots:
         QVERIFY(read);
         QCOMPARE(read->frames, frames);
         QCOMPARE(read->skippedBytes, qint64(0));
+        // A whole file is never taken for a damaged one.
+        QVERIFY(read->damage.isEmpty() && read->brokenFrames.isEmpty());
+        QCOMPARE(read->hiddenSeconds, 0.0);
+        QVERIFY(read->summaryTruthful());
         QCOMPARE(read->variableRate, variable);
         QCOMPARE(QStringLiteral("MPEG Audio Layer %1").arg(read->layer), told.audio.format);
         QCOMPARE(read->channels, told.audio.channels);
@@ -260,6 +287,27 @@ private slots:
         QVERIFY(!readMp3Frames(wav));
         QVERIFY(!readMp3Frames(mp4));
         QVERIFY(!readMp3Frames(m_dir.filePath("missing.mp3")));
+    }
+
+    // A frame's CRC is checked where it has one: one that holds is a whole frame, one that
+    // does not is damage, though its header and side information look right.
+    void framesWithCrc()
+    {
+        QCOMPARE(crc16("123456789"), quint16(0xaee7)); // the catalogue's check value
+        const QByteArray whole = frameWithCrc(true);
+        QByteArray bytes = whole + whole + whole;
+        std::vector<unsigned char> exact(bytes.cbegin(), bytes.cend());
+        std::optional<Mp3Frames> read = scanMp3Frames(exact.data(), qsizetype(exact.size()));
+        QVERIFY(read);
+        QCOMPARE(read->frames, qint64(3));
+        QVERIFY(read->damage.isEmpty());
+        bytes = whole + frameWithCrc(false) + whole;
+        exact.assign(bytes.cbegin(), bytes.cend());
+        read = scanMp3Frames(exact.data(), qsizetype(exact.size()));
+        QVERIFY(read);
+        QCOMPARE(read->frames, qint64(3));
+        QCOMPARE(read->brokenFrames, QList<qint64>{417});
+        QCOMPARE(read->damage.size(), 1);
     }
 
     // Bytes no encoder wrote: the walk stays inside them and finds what is there.

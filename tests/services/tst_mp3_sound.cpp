@@ -60,6 +60,35 @@ private slots:
                  qPrintable(QString::number(sound->readableSeconds())));
     }
 
+    // Whole files of every kind decode with nothing taken for damage: the decoder's zeros
+    // in a frame of coded values are its failure, never silence or a frame at the edges.
+    void wholeFilesOfEveryKind_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("stereo 128k")
+            << "sine=f=440:r=44100,aformat=channel_layouts=stereo" << QStringList{"-b:a", "128k"};
+        QTest::newRow("VBR") << "anoisesrc=c=pink:a=0.2:r=48000" << QStringList{"-q:a", "4"};
+        QTest::newRow("MPEG-2 22.05 kHz") << "sine=f=440:r=22050" << QStringList{"-b:a", "64k"};
+        QTest::newRow("MPEG-2.5 8 kHz") << "sine=f=440:r=8000" << QStringList{"-b:a", "16k"};
+        QTest::newRow("silence between sounds")
+            << "aevalsrc=exprs=lt(mod(t\\,2)\\,1)*0.3*sin(2*PI*440*t):s=44100"
+            << QStringList{"-b:a", "192k"};
+    }
+    void wholeFilesOfEveryKind()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, codec);
+        const QString file = m_dir.filePath(QString(QTest::currentDataTag()) + ".mp3");
+        QVERIFY(test::ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-t", "5"} + codec +
+                             QStringList{"-f", "mp3", file}));
+        const std::optional<Mp3Sound> sound = decode(file, nullptr, false);
+        QVERIFY(sound);
+        QVERIFY(sound->frames.damage.isEmpty());
+        QVERIFY2(std::abs(sound->readableSeconds() - 5) < 0.05,
+                 qPrintable(QString::number(sound->readableSeconds())));
+    }
+
     // Zeros over a fifth of it: left out, as ffmpeg leaves them, and placed where they are.
     void holeOfZeros()
     {

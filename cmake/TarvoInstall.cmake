@@ -30,7 +30,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${TARVO_DESKTOP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TARVO_BASH_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-# The weekly build of every shop, a user timer that stays off until the user enables it
+# The daily build of every shop, a user timer that stays off until the user enables it
 # (systemctl --user enable --now tarvo-rotations.timer): nothing here enables it.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tarvo-rotations.service
               ${PROJECT_SOURCE_DIR}/resources/tarvo-rotations.timer

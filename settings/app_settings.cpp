@@ -48,6 +48,7 @@ const Row QuietRows[] = {
     {"mixer", "rule", &AppSettings::rotationRule, Default::Text, "tracks"},
     {"mixer", "minutes", &AppSettings::rotationMinutes, Default::Text, "15"},
     {"mixer", "artistgap", &AppSettings::rotationArtistGap, Default::Text, "0"},
+    {"mixer", "start", &AppSettings::rotationStart, Default::Text, "ad"},
 };
 
 } // namespace

@@ -32,6 +32,7 @@ struct AppSettings {
     QString rotationRule = QStringLiteral("tracks"); // [mixer] rule: "tracks" or "minutes"
     QString rotationMinutes = QStringLiteral("15");  // [mixer] minutes
     QString rotationArtistGap = QStringLiteral("0"); // [mixer] artistgap; 0: off
+    QString rotationStart = QStringLiteral("ad");    // [mixer] start: "ad" or "music"
     // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
     // the window). No control edits it, and it is never written.
     QString loudnessEverywhere; // [loudness] all

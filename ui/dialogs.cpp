@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "ui/shops_run_dialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -107,6 +109,14 @@ bool QtDialogs::result(QWidget* parent, const ResultBox& box)
     message.setEscapeButton(QMessageBox::Ok);
     message.exec();
     return open && message.clickedButton() == open;
+}
+
+void QtDialogs::shopsResult(QWidget* parent, const ShopsBox& box)
+{
+    ShopsRunDialog dialog(box, parent);
+    QObject::connect(&dialog, &ShopsRunDialog::openFolderAsked, &dialog,
+                     [this, &dialog](const QString& folder) { openFolder(&dialog, folder); });
+    dialog.exec();
 }
 
 void QtDialogs::openFolder(QWidget* parent, const QString& folder)

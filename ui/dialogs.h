@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/engine/job_report.h"
 #include "jobs/rotation/chain/campaign.h"
 
 #include <QString>
@@ -17,6 +18,15 @@ struct ResultBox {
     QString text;
     QString details;          // expandable: loudness per file, the tools' own words
     bool offerFolder = false; // show "Открыть папку"
+};
+
+// The end of a run over shops: its first line, one row per shop with the way to its
+// folder, and the tools' own words.
+struct ShopsBox {
+    bool failure = false;
+    QString text;
+    QList<JobPart> shops;
+    QString details;
 };
 
 // Every dialog and message box the window opens goes through here, so tests can answer
@@ -51,6 +61,13 @@ public:
     }
     // A job's result; true when the user asked to open the output folder.
     virtual bool result(QWidget* parent, const ResultBox& box) = 0;
+    // The shops run's result, its table with a button per shop that opens its folder
+    // through openFolder. A seam that shows nothing takes it as read.
+    virtual void shopsResult(QWidget* parent, const ShopsBox& box)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(box);
+    }
     // Asks the desktop to show `folder` in its file manager.
     virtual void openFolder(QWidget* parent, const QString& folder) = 0;
     // "Период показа…" of the commercial `file`: from, until, weekdays; nothing when
@@ -75,6 +92,7 @@ public:
     int choose(QWidget* parent, const QString& text, const QString& details,
                const QStringList& answers) override;
     bool result(QWidget* parent, const ResultBox& box) override;
+    void shopsResult(QWidget* parent, const ShopsBox& box) override;
     void openFolder(QWidget* parent, const QString& folder) override;
     std::optional<Campaign> campaignPeriod(QWidget* parent, const QString& file,
                                            const Campaign& current) override;

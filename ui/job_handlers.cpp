@@ -111,6 +111,8 @@ void TForm1::BtnConvert1Click()
     request.values[RotationKinds] = m_lists.TypesList;
     // The commercials and their campaigns, so the build names those left out for the day.
     request.values[QStringLiteral("ad")] = m_lists.RolicList;
+    // The music as listed, so the build says what the plan leaves out or repeats.
+    request.values[QStringLiteral("music")] = m_lists.MusicList;
     for (const QString& rolic : m_lists.RolicList)
         request.values[RotationCampaigns] << campaignField(m_campaigns.value(rolic));
     request.values[RotationNotices] = m_rotationNotes;
@@ -163,11 +165,16 @@ void TForm1::jobFinished(const JobReport& report)
         return;
     Status(message.status, 0, 0);
     noticeJobEnded(report); // before the message box, which waits for the user
-    if (!message.note.isEmpty())
+    // The shops run's note is its table, which its own result shows.
+    if (!message.note.isEmpty() && report.parts.isEmpty())
         m_dialogs.information(this, message.note);
     if (!journalled)
         m_dialogs.failure(
             this, QStringLiteral("Не удалось записать журнал: ") + m_session.journalFile(), error);
+    if (!report.parts.isEmpty()) {
+        showShopsRun(report, message);
+        return;
+    }
     QStringList details;
     if (!message.loudness.isEmpty())
         details << QStringLiteral("Громкость и истинный пик:\n") +

@@ -43,6 +43,7 @@ class LevellingControls;
 class MediaLengths;
 class THelpForm;
 class ToolRunner;
+struct JobMessage;
 struct JobReport;
 
 // The main window: five tabs of job settings, the track list with its tool panel, the
@@ -251,11 +252,16 @@ public slots:
     void BtnConvert1Click();
     // Every shop of a shops file, as tarvo-cli rotations builds them.
     void BtnShopsClick();
+    // What "Собрать для всех магазинов…" starts for a shops file: tarvo-cli rotations' request
+    // for it, what it leaves out taken from the settings file.
+    JobRequest shopsRequest(const QString& shopsFile) const;
     void BtnConvert2Click();
     void BtnConvertMP4Click();
     void BtnConvertStartClick();
     // A job has ended: journal record, status line, the report to the user.
     void jobFinished(const tarvo::JobReport& report);
+    // The shops run's end: the count of shops and their table instead of the result box.
+    void showShopsRun(const tarvo::JobReport& report, const tarvo::JobMessage& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

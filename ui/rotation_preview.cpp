@@ -304,8 +304,14 @@ bool TForm1::rebuildRotationPlan()
     RuledRotation ruled;
     if (m_rotationProblem.isEmpty()) {
         ruled = ruleRotation(inputs, rules);
-        if (!ruled.built)
+        if (!ruled.built) {
+            // The plan shown stays; the line under it says why it no longer follows.
+            m_rotationProblem = ruled.problem;
+            if (!m_rotationProblem.isEmpty())
+                m_rotationProblem[0] = m_rotationProblem[0].toUpper();
+            showRotationSummary();
             return false;
+        }
     }
     m_lists.MixedList = ruled.plan.paths;
     m_lists.TypesList = ruled.plan.types;

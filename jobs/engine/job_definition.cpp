@@ -34,8 +34,20 @@ const JobOption* JobDefinition::option(const QString& name) const
 
 JobRequest withDefaults(const JobDefinition& job, JobRequest request, const AppSettings& settings)
 {
+    // An option given rules out its partner's settings-file value (--every given: the
+    // settings file's minutes rule does not apply), whichever of the two names the other.
+    const QHash<QString, QStringList> given = request.values;
+    const auto ruledOut = [&](const JobOption& item) {
+        if (!item.excludes.isEmpty() && given.contains(item.excludes))
+            return true;
+        for (const JobOption& other : job.options) {
+            if (other.excludes == item.name && given.contains(other.name))
+                return true;
+        }
+        return false;
+    };
     for (const JobOption& item : job.options) {
-        if (item.fallback && !request.values.contains(item.name))
+        if (item.fallback && !request.values.contains(item.name) && !ruledOut(item))
             request.set(item.name, item.fallback(settings));
     }
     request.settings = settings;

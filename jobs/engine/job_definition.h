@@ -95,7 +95,8 @@ struct JobDefinition {
     const JobOption* option(const QString& name) const;
 };
 
-// Options left out take their settings-file values.
+// Options left out take their settings-file values, except one whose partner (`excludes`,
+// either way round) was given.
 JobRequest withDefaults(const JobDefinition& job, JobRequest request, const AppSettings& settings);
 
 } // namespace tarvo

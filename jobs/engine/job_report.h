@@ -29,6 +29,18 @@ struct MadeOutput {
     std::optional<Loudness> loudness;
 };
 
+// One of the jobs a job runs one after another (a shop of the shops run): how it went, for
+// the window's table of them.
+struct JobPart {
+    QString name;
+    QString folder;      // where its output lies
+    int entries = 0;     // files made
+    double seconds = -1; // their play time; -1 when not known
+    QStringList remarks; // what it left out or could not meet, though made
+    QString result;      // "собрано", or why not
+    bool done = false;
+};
+
 // What a job hands back to the window or the command line.
 struct JobReport {
     QString title;            // journal record title: the tab caption
@@ -52,6 +64,8 @@ struct JobReport {
     // The highest true peak the summary lets pass without a warning: levelling to a
     // loudness target brings its own ceiling.
     double peakCeiling = TruePeakLimit;
+    // A job made of jobs: each one's outcome, in the order they ran; empty for the others.
+    QList<JobPart> parts;
 
     bool succeeded() const { return failures.isEmpty() && !cancelled; }
 };

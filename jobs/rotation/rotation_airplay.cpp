@@ -59,10 +59,16 @@ QStringList writeAirplayReport(const RotationBuildOptions& options, const QStrin
     for (const AirplayCommercial& commercial : options.commercials)
         commercials << AirplayCommercial{QFileInfo(commercial.path).absoluteFilePath(),
                                          commercial.campaign};
-    const AirplayReport airplay = airplayReport(loop, commercials, options.hours);
-    const AirplayHeading heading{options.shop.isEmpty() ? QFileInfo(options.baseName).fileName()
-                                                        : options.shop,
-                                 options.date.isValid() ? options.date : QDate::currentDate()};
+    const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
+    const AirplayReport airplay = airplayReport(loop, commercials, options.hours, day);
+    const AirplayHeading heading{
+        options.shop.isEmpty() ? QFileInfo(options.baseName).fileName() : options.shop, day};
+    // A rotation carried for a week plays on days its campaigns may not: said where the
+    // run's summary is read, not only in the report.
+    for (const AirplayRow& row : airplay.rows) {
+        for (const CampaignChange& change : row.changes)
+            report.notices << campaignChangeText(row.source, change);
+    }
 
     const QString folder = temp + QStringLiteral("playlist/");
     const QStringList files{folder + airplayCsvName(options.baseName),

@@ -4,6 +4,7 @@
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/chain/previous_rotation.h"
 #include "jobs/rotation/rotation_parts.h"
+#include "jobs/rotation/rotation_rules.h"
 #include "services/text_line.h"
 
 #include <QDir>
@@ -151,6 +152,8 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
     report.peakCeiling = options.level.peakCeiling();
     const QStringList plan = absolutePaths(options.plan);
     report.journalLines = plan;
+    for (const QString& notice : options.notices)
+        report.journalLines << journalRemark(notice);
     report.total = int(plan.size());
     report.notices << options.notices;
     if (plan.isEmpty()) {

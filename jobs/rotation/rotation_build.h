@@ -45,8 +45,10 @@ struct RotationBuildOptions {
     QDate date;
     // Loose: a previous rotation in the way is moved aside first.
     bool movePrevious = false;
-    LevelTargets level;  // mp3gain by mark, or music and commercials to their targets
-    QStringList notices; // what the plan's rules left out or could not meet
+    LevelTargets level; // mp3gain by mark, or music and commercials to their targets
+    // What the plan's rules left out, repeat or could not meet, one notice each: said with
+    // the report and kept in the journal record.
+    QStringList notices;
 };
 
 // What the build made of one plan position.
@@ -108,13 +110,14 @@ bool Directoty_ZIPing(const QStringList& files, const QString& OutputFile, JobCo
 // files of this plan's positions is refused before any tool runs.
 JobReport buildRotation(const RotationBuildOptions& options, JobContext& context);
 
-// The same for minutes of music between blocks (--every-minutes) and for the artist gap
-// (--artist-gap, 0 allowed: off).
+// The same for minutes of music between blocks (--every-minutes, 1 to MaxRotationMinutes)
+// and for the artist gap (--artist-gap, 0 to MaxArtistGap; 0: off).
 QString rotationMinutesProblem(const QString& text);
 QString artistGapProblem(const QString& text);
 
 // What is wrong with a rotation step as typed in the step box or given as --every: empty
-// for a whole number of at least 1, else a usage error in Russian.
+// for a whole number from 1 to MaxRotationStep, else a usage error in Russian that gives
+// the bounds.
 QString rotationStepProblem(const QString& text);
 
 // tarvo-cli's "rotation" and the "Архив" tab.

@@ -1,15 +1,18 @@
 #include "jobs/common/loudness_check.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/chain/previous_rotation.h"
+#include "jobs/rotation/rotation_defaults.h"
 #include "jobs/rotation/rotation_parts.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_rules.h"
+#include "jobs/rotation/rotation_summary.h"
 #include "jobs/rotation/rotation_track_facts.h"
 #include "services/command_runner.h"
 #include "services/tools.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <limits>
 
 namespace tarvo
 {
@@ -20,36 +23,50 @@ int rotationStepOf(const QString& text)
     if (!digits.match(text).hasMatch())
         return 0;
     bool number = false;
-    const int step = text.toInt(&number);
-    return number ? step : 0;
+    const qlonglong step = text.toLongLong(&number);
+    return number && step <= std::numeric_limits<int>::max() ? int(step) : 0;
 }
+
+namespace
+{
+
+// A whole number from `least` to `most`, leading zeros allowed (007 is 7).
+bool inBounds(const QString& text, int least, int most)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool number = false;
+    const qlonglong value = text.toLongLong(&number);
+    return digits.match(text).hasMatch() && number && value >= least && value <= most;
+}
+
+} // namespace
 
 QString rotationStepProblem(const QString& text)
 {
+    const QString bounds = QStringLiteral("(нужно целое число от 1 до %1)").arg(MaxRotationStep);
     if (text.isEmpty())
-        return QStringLiteral("не указан шаг ротации (нужно целое число не меньше 1)");
-    return rotationStepOf(text) > 0
+        return QStringLiteral("не указан шаг ротации ") + bounds;
+    return inBounds(text, 1, MaxRotationStep)
                ? QString()
-               : QStringLiteral("неверный шаг ротации: %1 (нужно целое число не меньше 1)")
-                     .arg(text);
+               : QStringLiteral("неверный шаг ротации: %1 %2").arg(text, bounds);
 }
 
 QString rotationMinutesProblem(const QString& text)
 {
-    return rotationStepOf(text) > 0
+    return inBounds(text, 1, MaxRotationMinutes)
                ? QString()
-               : QStringLiteral("неверный интервал ротации: %1 (нужно целое число минут не "
-                                "меньше 1)")
-                     .arg(text);
+               : QStringLiteral("неверный интервал ротации: %1 (нужно целое число минут от 1 "
+                                "до %2)")
+                     .arg(text, QString::number(MaxRotationMinutes));
 }
 
 QString artistGapProblem(const QString& text)
 {
-    return text == QLatin1String("0") || rotationStepOf(text) > 0
+    return inBounds(text, 0, MaxArtistGap)
                ? QString()
-               : QStringLiteral("неверный интервал исполнителя: %1 (нужно целое число не "
-                                "меньше 0)")
-                     .arg(text);
+               : QStringLiteral("неверный интервал исполнителя: %1 (нужно целое число от 0 до "
+                                "%2)")
+                     .arg(text, QString::number(MaxArtistGap));
 }
 
 namespace
@@ -126,8 +143,10 @@ bool rulePlan(const JobRequest& request, const QDate& date, const QList<Campaign
     }
     ruled = ruleRotation(inputs, rules);
     if (!ruled.built) {
-        prepared.refusal = QStringLiteral("Неверный шаг ротации");
-        prepared.subject = every;
+        prepared.refusal =
+            ruled.problem.isEmpty() ? QStringLiteral("Неверный шаг ротации") : ruled.problem;
+        prepared.refusal[0] = prepared.refusal[0].toUpper();
+        prepared.subject = rules.minutes > 0 ? minutes : every;
         return false;
     }
     return true;
@@ -149,11 +168,7 @@ JobDefinition rotationJob()
         {QStringLiteral("ad"), QStringLiteral("ФАЙЛ"),
          QStringLiteral("файл ролика; повторяется, порядок сохраняется"), true},
         {QStringLiteral("every"), QStringLiteral("N"), QStringLiteral("ролик каждые N треков"),
-         false,
-         [](const AppSettings& settings) {
-             return settings.rotationStep.isEmpty() ? QStringLiteral("5") : settings.rotationStep;
-         },
-         rotationStepProblem},
+         false, rotationStepDefault, rotationStepProblem},
         campaignOption("from", QStringLiteral("ГГГГ-ММ-ДД"),
                        QStringLiteral("после --ad: первый день показа этого ролика"),
                        CampaignPart::From),
@@ -168,7 +183,7 @@ JobDefinition rotationJob()
          QStringLiteral("N"),
          QStringLiteral("блок роликов каждые N минут музыки (вместо --every)"),
          false,
-         {},
+         rotationMinutesDefault,
          rotationMinutesProblem,
          QStringLiteral("every"),
          {},
@@ -177,7 +192,7 @@ JobDefinition rotationJob()
          QStringLiteral("K"),
          QStringLiteral("не меньше K других треков между треками одного исполнителя"),
          false,
-         {},
+         artistGapDefault,
          artistGapProblem,
          {},
          {},
@@ -197,7 +212,7 @@ JobDefinition rotationJob()
          true},
         {QStringLiteral("start"), QStringLiteral("ad|music"),
          QStringLiteral("начать с ролика (ad, по умолчанию) или с музыки (music)"), false,
-         [](const AppSettings&) { return QStringLiteral("ad"); },
+         rotationStartDefault,
          [](const QString& value) {
              return value == QLatin1String("ad") || value == QLatin1String("music")
                         ? QString()
@@ -257,6 +272,13 @@ JobDefinition rotationJob()
             options.types = request.all(RotationKinds);
             for (const RestingCommercial& one : resting)
                 notices << restingText(one, date);
+            // Against the plan as handed over, edits of the preview included.
+            QStringList running;
+            for (int ad = 0; ad < ads.size(); ++ad)
+                if (ad >= campaigns.size() || campaigns.at(ad).runsOn(date))
+                    running << ads.at(ad);
+            notices << coverageRemarks(absolutePaths(request.all(QStringLiteral("music"))), running,
+                                       absolutePaths(options.plan), options.types);
             notices << request.all(RotationNotices);
         } else {
             if (!request.files.isEmpty()) {

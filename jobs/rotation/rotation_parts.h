@@ -77,7 +77,8 @@ QString readAirplayOptions(const JobRequest& request, const QList<Campaign>& cam
 void deliverBeside(const QStringList& files, const RotationBuildOptions& options,
                    const InputIdentities& inputs, JobContext& context, JobReport& report);
 
-// The step of StepEdit or --every; 0 when the text is not a usable step.
+// The number of StepEdit, --every, --every-minutes or --artist-gap; 0 when the text holds
+// none. Its bounds are the option checks' business (rotationStepProblem and the like).
 int rotationStepOf(const QString& text);
 
 } // namespace tarvo

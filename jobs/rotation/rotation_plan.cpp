@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QQueue>
 #include <algorithm>
+#include <cmath>
 
 namespace tarvo
 {
@@ -81,6 +82,22 @@ void rolicLedByLength(const QStringList& music, const QList<double>& seconds,
     }
 }
 
+// The entries rolicLedByLength would make, counted only up to just past MaxPlanEntries:
+// tracks of a few milliseconds would otherwise make a loop no memory holds.
+qint64 rolicLedLength(const QList<double>& seconds, int rolics, double limit, double total)
+{
+    qint64 entries = rolics;
+    int next = 0;
+    for (int rolic = 0; rolic < rolics && total > 0 && entries <= MaxPlanEntries; ++rolic) {
+        for (double since = 0; since < limit && entries <= MaxPlanEntries;
+             next = (next + 1) % int(seconds.size())) {
+            ++entries;
+            since += seconds.at(next);
+        }
+    }
+    return entries;
+}
+
 // Every track once; a block whenever the music since the last one reaches `limit`.
 void musicLedByLength(const QStringList& music, const QList<double>& seconds,
                       const QStringList& rolics, bool primaryRolic, double limit,
@@ -110,15 +127,19 @@ void musicLedByLength(const QStringList& music, const QList<double>& seconds,
 bool buildMinutesPlan(const QStringList& music, const QList<double>& seconds,
                       const QStringList& rolics, bool primaryRolic, int minutes, RotationPlan& plan)
 {
-    if (minutes < 1 || seconds.size() != music.size() ||
-        std::any_of(seconds.cbegin(), seconds.cend(), [](double length) { return !(length >= 0); }))
+    if (minutes < 1 || minutes > MaxRotationMinutes || seconds.size() != music.size() ||
+        std::any_of(seconds.cbegin(), seconds.cend(),
+                    [](double length) { return !(length >= 0) || !std::isfinite(length); }))
         return false;
     const double limit = 60.0 * minutes;
     double total = 0;
     for (const double length : seconds)
         total += length;
+    const bool byRolics = double(rolics.size()) * limit > total;
+    if (byRolics && rolicLedLength(seconds, int(rolics.size()), limit, total) > MaxPlanEntries)
+        return false;
     plan = {};
-    if (double(rolics.size()) * limit > total)
+    if (byRolics)
         rolicLedByLength(music, seconds, rolics, primaryRolic, limit, total, plan);
     else
         musicLedByLength(music, seconds, rolics, primaryRolic, limit, plan);
@@ -172,10 +193,23 @@ QString blockSpacingText(const QList<double>& minutes)
 bool buildRotationPlan(const QStringList& music, const QStringList& rolics, bool primaryRolic,
                        int step, RotationPlan& plan)
 {
-    if (step < 1)
+    if (step < 1 || step > MaxRotationStep)
+        return false;
+    // One commercial opening the loop leaves the order by commercials no room for music.
+    const bool loneOpening = primaryRolic && rolics.size() == 1 && !music.isEmpty();
+    const qint64 tracks = music.size();
+    const qint64 commercials = rolics.size();
+    const bool byRolics = commercials * step > tracks && !loneOpening;
+    // Counted before anything is built.
+    const qint64 entries =
+        byRolics
+            ? (tracks == 0 ? commercials : commercials * (step + 1) - (primaryRolic ? step : 0))
+            : tracks + (commercials > 0 ? (tracks + step - 1) / step : 0) -
+                  (!primaryRolic && commercials > 0 ? 1 : 0);
+    if (entries > MaxPlanEntries)
         return false;
     plan = {};
-    if (qint64(rolics.size()) * step > music.size())
+    if (byRolics)
         rolicLed(music, rolics, primaryRolic, step, plan);
     else
         musicLed(music, rolics, primaryRolic, step, plan);

@@ -35,15 +35,20 @@ struct RestingCommercial {
 };
 
 struct RuledRotation {
-    bool built = false; // false: the step or the lengths did not allow a plan
+    bool built = false; // false: the rules or the lengths did not allow a plan
+    QString problem;    // why not, a usage error in Russian
     RotationPlan plan;  // its sources index the lists given, music and commercials alike
     QList<RestingCommercial> resting;
+    QStringList coverage; // coverageRemarks: what the plan leaves out or repeats
+    // Artists short of the gap, as the plan's loop plays the music.
     QList<ArtistShortfall> shortfalls;
     bool noCommercialRuns = false; // commercials were given and none runs that day
 };
 
 // The plan for the rules' day: commercials not running then left out, the music spaced by
-// artist, then woven by tracks or by minutes.
+// artist, then woven by tracks or by minutes. Where the weave repeats the music or leaves
+// some out, the spacing is kept as the loop plays where a turn of the spaced order allows,
+// and said where it does not.
 RuledRotation ruleRotation(const RotationInputs& inputs, const RotationRules& rules);
 
 // The commercials of `rolics` that do not run on `date` (campaigns parallel to them).
@@ -59,8 +64,12 @@ QString noCommercialRunsText(const QDate& date);
 // "ad.mp3: кампания закончилась 2026-12-01; ad2.mp3: …": what the refusal is about.
 QString restingReasons(const QList<RestingCommercial>& resting);
 
-// What the preview and the build say of the rules' outcome: the commercials left out,
-// then the artists whose spacing could not be met.
+// What the preview and the build say of the rules' outcome, one notice each: the
+// commercials resting that day, what the plan leaves out or repeats, then the artists
+// whose spacing is not met.
 QStringList ruledNotices(const RuledRotation& ruled, const QDate& date);
+
+// A notice as a line of the job's journal record, apart from the record's file paths.
+QString journalRemark(const QString& notice);
 
 } // namespace tarvo

@@ -35,21 +35,25 @@ RotationTotals rotationTotals(const QStringList& paths, const QStringList& types
     return totals;
 }
 
-MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
-                            const QStringList& types)
+namespace
+{
+
+// The list's entries against the plan's entries of one kind (commercials, or all else).
+MusicCoverage coverageOf(const QStringList& list, const QStringList& paths,
+                         const QStringList& types, bool commercials)
 {
     QHash<QString, qsizetype> plays;
     for (qsizetype entry = 0; entry < paths.size(); ++entry)
-        if (entry >= types.size() || types.at(entry) != QLatin1String("R"))
+        if ((entry < types.size() && types.at(entry) == QLatin1String("R")) == commercials)
             ++plays[paths.at(entry)];
     QHash<QString, qsizetype> listed;
-    for (const QString& path : music)
+    for (const QString& path : list)
         ++listed[path];
     // The k-th entry of a file (k from 1) is left out when the file plays fewer than k
     // times, and repeated when it plays at least listed + k times.
     MusicCoverage coverage;
     QHash<QString, qsizetype> seen;
-    for (const QString& path : music) {
+    for (const QString& path : list) {
         const qsizetype k = ++seen[path];
         const qsizetype played = plays.value(path);
         if (played < k)
@@ -58,6 +62,57 @@ MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
             coverage.repeated.append(path);
     }
     return coverage;
+}
+
+// "Не войдут в ротацию 2 трека: «M4.mp3», «M5.mp3»", the verb agreeing with the count.
+QString remark(const QString& one, const QString& many, const QString& noun,
+               const QStringList& paths)
+{
+    // The whole list would make a remark nobody reads to its end.
+    constexpr int Named = 10;
+    QStringList names;
+    for (const QString& path : paths.mid(0, Named))
+        names << QStringLiteral("«%1»").arg(fileNamePart(path));
+    QString text = QStringLiteral("%1 %2: %3")
+                       .arg(pluralRu(paths.size(), one, many, many), noun, names.join(", "));
+    if (paths.size() > Named)
+        text += QStringLiteral(" и ещё %1").arg(paths.size() - Named);
+    return text;
+}
+
+} // namespace
+
+MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
+                            const QStringList& types)
+{
+    return coverageOf(music, paths, types, false);
+}
+
+QStringList coverageRemarks(const QStringList& music, const QStringList& rolics,
+                            const QStringList& paths, const QStringList& types)
+{
+    const MusicCoverage tracks = coverageOf(music, paths, types, false);
+    const MusicCoverage commercials = coverageOf(rolics, paths, types, true);
+    const auto tracksText = [](qsizetype n) {
+        return countRu(n, QStringLiteral("трек"), QStringLiteral("трека"),
+                       QStringLiteral("треков"));
+    };
+    QStringList remarks;
+    if (!tracks.leftOut.isEmpty())
+        remarks << remark(QStringLiteral("Не войдёт в ротацию"),
+                          QStringLiteral("Не войдут в ротацию"), tracksText(tracks.leftOut.size()),
+                          tracks.leftOut);
+    if (!tracks.repeated.isEmpty())
+        remarks << remark(QStringLiteral("Повторится в ротации"),
+                          QStringLiteral("Повторятся в ротации"),
+                          tracksText(tracks.repeated.size()), tracks.repeated);
+    if (!commercials.leftOut.isEmpty())
+        remarks << remark(QStringLiteral("Не войдёт в ротацию"),
+                          QStringLiteral("Не войдут в ротацию"),
+                          countRu(commercials.leftOut.size(), QStringLiteral("ролик"),
+                                  QStringLiteral("ролика"), QStringLiteral("роликов")),
+                          commercials.leftOut);
+    return remarks;
 }
 
 QString entryLengthText(std::optional<double> seconds)

@@ -47,6 +47,13 @@ struct MusicCoverage {
 MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
                             const QStringList& types);
 
+// What the plan leaves out or repeats, one remark each, said with the build and kept in
+// its journal record: the music tracks left out ("Не войдут в ротацию 2 трека: «M4.mp3»,
+// «M5.mp3»"), those played more than once, and the commercials (those running on the
+// plan's day) left out. Empty when every entry plays exactly once.
+QStringList coverageRemarks(const QStringList& music, const QStringList& rolics,
+                            const QStringList& paths, const QStringList& types);
+
 // The line under the preview, e.g. "Музыка: 7, ролики: 3, время звучания: 25:41", with
 // "не войдут: N треков" and "повторятся: N треков" after the counts when that happens.
 QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage = {});

@@ -251,7 +251,7 @@ private slots:
         QTest::newRow("rotation step empty")
             << QStringList{"rotation", "--music", "@src/a.wav", "--every=", "--out-dir", "@out"}
             << 2 << "^$"
-            << "не указан шаг ротации (нужно целое число не меньше 1)";
+            << "не указан шаг ротации (нужно целое число от 1 до 999)";
         QTest::newRow("rotation start neither")
             << QStringList{"rotation", "--music",   "@src/a.wav", "--start",
                            "jingle",   "--out-dir", "@out"}
@@ -261,7 +261,8 @@ private slots:
             << QStringList{"rotation", "--music",   "@src/a.wav", "--hours",
                            "9-21",     "--out-dir", "@out"}
             << 2 << "^$"
-            << "неверные часы работы: 9-21 (нужно, например, 09:00-21:00)";
+            << "неверные часы работы: 9-21 (нужно ЧЧ:ММ-ЧЧ:ММ от 00:00 до 24:00, например "
+               "09:00-21:00)";
         QTest::newRow("rotation files without --music")
             << QStringList{"rotation", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
             << "файлы ротации задаются параметрами --music и --ad";
@@ -510,9 +511,9 @@ private slots:
         QTest::newRow("short music cycles before the one commercial") << 2 << 1 << "5"
                                                                       << "music"
                                                                       << "M1 M2 M1 M2 M1 R1";
-        QTest::newRow("default step: the one commercial alone") << 2 << 1 << ""
-                                                                << "ad"
-                                                                << "R1";
+        QTest::newRow("default step: the one commercial, then the music once") << 2 << 1 << ""
+                                                                               << "ad"
+                                                                               << "R1 M1 M2";
         QTest::newRow("only music") << 3 << 0 << "2"
                                     << "ad"
                                     << "M1 M2 M3";

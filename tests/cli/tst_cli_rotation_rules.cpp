@@ -118,6 +118,16 @@ private slots:
                                     << "параметры --every и --every-minutes не сочетаются";
         QTest::newRow("negative gap")
             << QStringList{"--artist-gap", "-1"} << "неверный интервал исполнителя: -1";
+        // Refused as read, before anything grows with them.
+        QTest::newRow("a step past its bound")
+            << QStringList{"--ad", "R1", "--every", "30000000"}
+            << "неверный шаг ротации: 30000000 (нужно целое число от 1 до 999)";
+        QTest::newRow("minutes past their bound")
+            << QStringList{"--ad", "R1", "--every-minutes", "100000000"}
+            << "неверный интервал ротации: 100000000 (нужно целое число минут от 1 до 999)";
+        QTest::newRow("a gap past its bound")
+            << QStringList{"--artist-gap", "100"}
+            << "неверный интервал исполнителя: 100 (нужно целое число от 0 до 99)";
     }
     void campaignUsageErrors()
     {
@@ -200,6 +210,63 @@ private slots:
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.contains("Не удалось узнать длительность трека"),
                  qPrintable(refused.err));
+    }
+
+    // One commercial opening the loop, fewer tracks than the step: the music follows it once
+    // (alone, or as the only one running that day), with nothing to say about the music.
+    void loneCommercialGetsItsMusic_data()
+    {
+        QTest::addColumn<QStringList>("ads");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("one commercial") << QStringList{"--ad", "R1"} << "";
+        QTest::newRow("the other one out of its campaign")
+            << QStringList{"--ad", "R1", "--ad", "R2", "--until", "2026-12-01"}
+            << "Ролик «R2» не в эфире 2026-12-16: кампания закончилась 2026-12-01\n";
+    }
+    void loneCommercialGetsItsMusic()
+    {
+        QFETCH(QStringList, ads);
+        QFETCH(QString, said);
+        const Result result =
+            run(QStringList{"rotation", "--plan", "--every", "5", "--date", "2026-12-16", "--music",
+                            "M1", "--music", "M2", "--music", "M3", "--music", "M4"} +
+                ads);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(orderOf(result.out), QString("R1 M1 M2 M3 M4"));
+        QCOMPARE(result.err, said);
+    }
+
+    // Tracks after the last commercial are not played: --plan and the build say so, and the
+    // journal record keeps it beside the files.
+    void buildSaysWhatThePlanLeavesOut()
+    {
+        const QDir src(m_src);
+        QStringList arguments{"--every", "3", "--out-dir", "@out", "--loose"};
+        for (const char* name : {"m1", "m2", "m3", "m4", "m5", "r1", "r2"}) {
+            const QString file = src.filePath(QString(name) + ".wav");
+            if (!QFile::exists(file))
+                QVERIFY(!test::makeTone(file, 1, 8000, 1).isEmpty());
+            arguments << (name[0] == 'm' ? "--music" : "--ad") << QString(name) + ".wav";
+        }
+        const QString remark = "Не войдут в ротацию 2 трека: «m4.wav», «m5.wav»";
+        const Result planned = run(QStringList{"rotation", "--plan"} + arguments);
+        QCOMPARE(planned.exitCode, 0);
+        QCOMPARE(orderOf(planned.out), QString("r1 m1 m2 m3 r2"));
+        QCOMPARE(planned.err, remark + "\n");
+
+        const QString journal = QDir(m_home).filePath(".config/tarvotools/journal.log");
+        QFile::remove(journal);
+        const Result built = run(QStringList{"rotation"} + arguments);
+        QCOMPARE(built.exitCode, 0);
+        QVERIFY2(built.err.contains(remark), qPrintable(built.err));
+        QFile record(journal);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(record.readAll()).split('\n');
+        QVERIFY2(lines.value(0).startsWith("===========[Архив]===="), qPrintable(lines.value(0)));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{src.filePath("r1.wav"), src.filePath("m1.wav"),
+                              src.filePath("m2.wav"), src.filePath("m3.wav"),
+                              src.filePath("r2.wav"), "Примечание: " + remark, "", ""}));
     }
 
     // A build names the commercial its date leaves out, and builds without it.

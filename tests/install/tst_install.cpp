@@ -185,8 +185,8 @@ private slots:
         QVERIFY(changelog.contains(QString("\n -- %1  ").arg(TARVO_PACKAGE_MAINTAINER)));
     }
 
-    // The weekly build of every shop: installed, off (no link under timers.target.wants:
-    // the tree holds nothing else), run late after a missed week.
+    // The daily build of every shop: installed, off (no link under timers.target.wants:
+    // the tree holds nothing else), run late after a missed day.
     void rotationsTimer()
     {
         const QString folder = m_root.filePath("usr/lib/systemd/user/");
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(timer.open(QIODevice::ReadOnly));
         const QString timing = QString::fromUtf8(timer.readAll());
         for (const char* line :
-             {"\nOnCalendar=weekly\n", "\nPersistent=true\n", "\nWantedBy=timers.target\n"})
+             {"\nOnCalendar=daily\n", "\nPersistent=true\n", "\nWantedBy=timers.target\n"})
             QVERIFY2(timing.contains(line), line);
         QFile service(folder + "tarvo-rotations.service");
         QVERIFY(service.open(QIODevice::ReadOnly));

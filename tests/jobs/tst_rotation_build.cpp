@@ -267,7 +267,8 @@ private slots:
                      (QByteArrayList{"efir.m3u8", "efir.airplay.csv", "efir.airplay.html"}));
             airplay = unpacked.value("efir.airplay.csv");
         }
-        QVERIFY2(QRegularExpression("\r\nnotes\\.mp3;;;0;[0-9]+,[0-9];;0,00;0\r\n")
+        // The first form's eight columns; the later ones follow them.
+        QVERIFY2(QRegularExpression("\r\nnotes\\.mp3;;;0;[0-9]+,[0-9];;0,00;0;[^\r\n]*\r\n")
                      .match(QString::fromUtf8(airplay))
                      .hasMatch(),
                  airplay.constData());

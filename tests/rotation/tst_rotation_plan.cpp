@@ -44,7 +44,10 @@ void TestRotationPlan::interleaving_data()
     QTest::newRow("only commercials, start R") << 0 << 3 << 1 << true << "R1 R2 R3";
     QTest::newRow("only commercials, start M") << 0 << 3 << 1 << false << "R1 R2 R3";
     QTest::newRow("r*N == m is music-led") << 4 << 2 << 2 << true << "R1 M1 M2 R2 M3 M4";
-    QTest::newRow("one commercial, N > m, start R") << 2 << 1 << 5 << true << "R1";
+    // The commercial-led order would hold R1 alone: the music follows it once instead.
+    QTest::newRow("one commercial, N > m, start R") << 2 << 1 << 5 << true << "R1 M1 M2";
+    QTest::newRow("one commercial, N > m by one, start R")
+        << 4 << 1 << 5 << true << "R1 M1 M2 M3 M4";
     QTest::newRow("one commercial, N > m, start M") << 2 << 1 << 5 << false << "M1 M2 M1 M2 M1 R1";
     QTest::newRow("one commercial, music-led, start M") << 4 << 1 << 2 << false << "M1 M2 R1 M3 M4";
     QTest::newRow("music cycles between commercials")
@@ -90,6 +93,8 @@ void TestRotationPlan::unusableStepKeepsLists()
     QStringList result{"/in/old.mp3"};
     QVERIFY(!Lister_Mixer(named("M", 3), named("R", 1), types, result, true, 0));
     QVERIFY(!Lister_Mixer(named("M", 3), named("R", 1), types, result, true, -4));
+    QVERIFY(!Lister_Mixer(named("M", 3), named("R", 1), types, result, true, MaxRotationStep + 1));
+    QVERIFY(!Lister_Mixer(named("M", 3), named("R", 2), types, result, true, 30000000));
     QCOMPARE(result, QStringList{"/in/old.mp3"});
     QCOMPARE(types, QStringList{"M"});
 }

@@ -1,11 +1,15 @@
 #include "jobs/rotation/artist_spacing.h"
 #include "jobs/rotation/rotation_plan.h"
 #include "jobs/rotation/rotation_rules.h"
+#include "jobs/rotation/rotation_summary.h"
 
 #include "support/rotation_names.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 using namespace tarvo;
 
@@ -33,6 +37,92 @@ QList<int> playsOf(const RotationPlan& plan, int music)
     return plays;
 }
 
+// Each list of n artists up to renaming ("A B A", "- A A" ...; "-" unknown) for n from 1 to
+// `most`: every arrangement of every mix of artists, up to their names.
+QList<QStringList> everyArtistList(int most)
+{
+    QList<QStringList> lists;
+    QList<int> labels;
+    std::function<void(int, int)> extend = [&](int length, int used) {
+        if (length > 0) {
+            QStringList artists;
+            for (const int label : labels)
+                artists << (label < 0 ? QString() : QString(QChar(u'A' + label)));
+            lists << artists;
+        }
+        if (length == most)
+            return;
+        for (int label = -1; label <= used; ++label) {
+            labels << label;
+            extend(length + 1, std::max(used, label + 1));
+            labels.removeLast();
+        }
+    };
+    extend(0, 0);
+    return lists;
+}
+
+// Whether some order of the artists keeps `gap` others between two of one artist round the
+// loop: every arrangement tried, one position after another.
+bool someOrderMeets(QHash<QString, int>& left, QStringList& placed, int total, int gap)
+{
+    const int position = int(placed.size());
+    if (position == total) {
+        for (int a = 0; a < total; ++a)
+            for (int b = a + 1; b < total; ++b)
+                if (!placed.at(a).isEmpty() && placed.at(a) == placed.at(b) &&
+                    (b - a - 1 < gap || total - (b - a) - 1 < gap))
+                    return false;
+        return true;
+    }
+    for (auto artist = left.begin(); artist != left.end(); ++artist) {
+        if (artist.value() == 0)
+            continue;
+        bool close = false;
+        for (int before = std::max(0, position - gap); before < position; ++before)
+            close = close || (!artist.key().isEmpty() && placed.at(before) == artist.key());
+        if (close)
+            continue;
+        const QString key = artist.key();
+        --left[key];
+        placed << key;
+        const bool met = someOrderMeets(left, placed, total, gap);
+        placed.removeLast();
+        ++left[key];
+        if (met)
+            return true;
+    }
+    return false;
+}
+
+// The least number of others between two plays of each artist as `played` loops, counted
+// pair by pair apart from the code; artists with one play left out.
+QHash<QString, int> leastGaps(const QStringList& played)
+{
+    QHash<QString, int> least;
+    const int total = int(played.size());
+    for (int a = 0; a < total; ++a)
+        for (int b = 0; b < total; ++b) {
+            if (a == b || played.at(a).isEmpty() ||
+                played.at(a).toLower() != played.at(b).toLower())
+                continue;
+            const QString key = played.at(a).toLower();
+            const int between = (b - a + total) % total - 1;
+            least[key] = std::min(least.value(key, between), between);
+        }
+    return least;
+}
+
+// The artist of each music play of a ruled plan, in play order.
+QStringList playedArtistsOf(const RuledRotation& ruled, const QStringList& artists)
+{
+    QStringList played;
+    for (int entry = 0; entry < ruled.plan.types.size(); ++entry)
+        if (ruled.plan.types.at(entry) == QLatin1String("M"))
+            played << artists.at(ruled.plan.sources.at(entry));
+    return played;
+}
+
 } // namespace
 
 class TestRotationRules : public QObject
@@ -55,6 +145,12 @@ private slots:
     void campaignsLeaveCommercialsOut();
     void describedRuleUnchanged_data();
     void describedRuleUnchanged();
+    void spacingFoundWheneverOneExists();
+    void spacingKeptRoundThePlayedLoop_data();
+    void spacingKeptRoundThePlayedLoop();
+    void spacingAsPlayedOrSaid();
+    void everyTrackPlaysOrIsSaid();
+    void rulesOutOfBoundsRefused();
 };
 
 // Lengths in seconds; N minutes; a block once the music since the last one reaches N.
@@ -392,7 +488,249 @@ void TestRotationRules::describedRuleUnchanged()
     QCOMPARE(ruled.plan.paths, described.paths);
     QCOMPARE(ruled.plan.types, described.types);
     QCOMPARE(ruled.plan.sources, described.sources);
-    QVERIFY(ruledNotices(ruled, rules.date).isEmpty());
+    // Nothing rests, nothing is spaced: only what the order itself leaves out or repeats.
+    QCOMPARE(ruledNotices(ruled, rules.date),
+             coverageRemarks(inputs.music, inputs.rolics, described.paths, described.types));
+}
+
+// Every list of up to 7 tracks, every mix of artists, gaps 1 to 3: an order keeping the gap
+// is found exactly when one exists (all arrangements tried), and then keeps it; otherwise
+// the artists short of it are named with the gap the order reaches. Every track once.
+void TestRotationRules::spacingFoundWheneverOneExists()
+{
+    for (const QStringList& artists : everyArtistList(7)) {
+        const int total = int(artists.size());
+        for (int gap = 1; gap <= 3; ++gap) {
+            const QString asked = artists.join(',') + QString(" gap %1").arg(gap);
+            const ArtistSpacing spacing = spaceArtists(artists, gap);
+            QList<int> sorted = spacing.order;
+            std::sort(sorted.begin(), sorted.end());
+            for (int track = 0; track < total; ++track)
+                QVERIFY2(sorted.value(track, -1) == track, qPrintable(asked));
+            QStringList played;
+            for (const int track : spacing.order)
+                played << artists.at(track);
+            QHash<QString, int> tracks;
+            for (const QString& artist : artists)
+                ++tracks[artist];
+            QStringList none;
+            const bool exists = someOrderMeets(tracks, none, total, gap);
+            QVERIFY2(spacing.shortfalls.isEmpty() == exists, qPrintable(asked));
+            const QHash<QString, int> least = leastGaps(played);
+            QHash<QString, int> said;
+            for (const ArtistShortfall& shortfall : spacing.shortfalls) {
+                QVERIFY(!shortfall.inPlan);
+                said.insert(shortfall.artist.toLower(), shortfall.reached);
+                QCOMPARE(shortfall.tracks, int(tracks.value(shortfall.artist)));
+            }
+            for (auto artist = least.cbegin(); artist != least.cend(); ++artist)
+                if (artist.value() < gap)
+                    QVERIFY2(said.value(artist.key(), -1) == artist.value(), qPrintable(asked));
+            QCOMPARE(said.size(), int(std::count_if(least.cbegin(), least.cend(),
+                                                    [gap](int reached) { return reached < gap; })));
+            QCOMPARE(spaceArtists(artists, gap).order, spacing.order);
+        }
+    }
+}
+
+// The order by commercials plays the spaced music over and over and cuts it where the
+// commercials end: the seam from the loop's last track to its first counts too.
+void TestRotationRules::spacingKeptRoundThePlayedLoop_data()
+{
+    QTest::addColumn<QStringList>("artists");
+    QTest::addColumn<int>("rolics");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("primaryRolic");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QStringList>("said");
+    // 15 plays of 4 tracks: A B A C three times and A B A would meet A at the seam.
+    QTest::newRow("a turn of the order meets the seam")
+        << QStringList{"A", "B", "A", "C"} << 3 << 5 << false << 1 << QStringList();
+    QTest::newRow("music cut short by the commercials")
+        << QStringList{"A", "A", "B", "C", "D"} << 2 << 3 << true << 1 << QStringList();
+    // The only track of its artist comes round every other play.
+    QTest::newRow("one track repeated too often")
+        << QStringList{"A", ""} << 1 << 5 << false << 2
+        << QStringList{"Исполнитель «A»: 2 из 5 треков цикла, интервал не меньше 2 не "
+                       "выдержан, получилось 1"};
+    QTest::newRow("unreachable on the list already")
+        << QStringList{"A", "A", "B"} << 2 << 3 << false << 1
+        << QStringList{"Исполнитель «A»: 2 из 3 треков, интервал не меньше 1 недостижим, "
+                       "получилось 0"};
+}
+
+void TestRotationRules::spacingKeptRoundThePlayedLoop()
+{
+    QFETCH(QStringList, artists);
+    QFETCH(int, rolics);
+    QFETCH(int, step);
+    QFETCH(bool, primaryRolic);
+    QFETCH(int, gap);
+    QFETCH(QStringList, said);
+    RotationInputs inputs;
+    inputs.music = named("M", int(artists.size()));
+    inputs.rolics = named("R", rolics);
+    inputs.musicArtists = artists;
+    RotationRules rules;
+    rules.primaryRolic = primaryRolic;
+    rules.step = step;
+    rules.artistGap = gap;
+    const RuledRotation ruled = ruleRotation(inputs, rules);
+    QVERIFY(ruled.built);
+    QStringList texts;
+    for (const ArtistShortfall& shortfall : ruled.shortfalls)
+        texts << shortfallText(shortfall);
+    QVERIFY2(texts == said, qPrintable(texts.join(" / ")));
+    if (said.isEmpty()) {
+        const QHash<QString, int> least = leastGaps(playedArtistsOf(ruled, artists));
+        for (auto artist = least.cbegin(); artist != least.cend(); ++artist)
+            QVERIFY2(artist.value() >= gap, qPrintable(orderOf(ruled.plan)));
+    }
+}
+
+// Small lists woven by tracks with every start, step and gap: as the loop plays the music,
+// each artist short of the gap is named with the gap it gets, and no other; an artist
+// said to be unreachable on the list truly is (its tracks cannot fit the loop).
+void TestRotationRules::spacingAsPlayedOrSaid()
+{
+    for (const QStringList& artists : everyArtistList(5)) {
+        const int total = int(artists.size());
+        for (int rolics = 1; rolics <= 3; ++rolics)
+            for (int step = 1; step <= 4; ++step)
+                for (const bool primaryRolic : {true, false})
+                    for (int gap = 1; gap <= 2; ++gap) {
+                        RotationInputs inputs;
+                        inputs.music = named("M", total);
+                        inputs.rolics = named("R", rolics);
+                        inputs.musicArtists = artists;
+                        RotationRules rules;
+                        rules.primaryRolic = primaryRolic;
+                        rules.step = step;
+                        rules.artistGap = gap;
+                        const RuledRotation ruled = ruleRotation(inputs, rules);
+                        const QString asked = artists.join(',') + " " + orderOf(ruled.plan);
+                        QHash<QString, int> said;
+                        for (const ArtistShortfall& shortfall : ruled.shortfalls) {
+                            said.insert(shortfall.artist.toLower(), shortfall.reached);
+                            if (!shortfall.inPlan)
+                                QVERIFY2(int(artists.count(shortfall.artist)) * (gap + 1) > total,
+                                         qPrintable(asked));
+                        }
+                        const QHash<QString, int> least =
+                            leastGaps(playedArtistsOf(ruled, artists));
+                        int short_ = 0;
+                        for (auto artist = least.cbegin(); artist != least.cend(); ++artist) {
+                            if (artist.value() >= gap)
+                                continue;
+                            ++short_;
+                            QVERIFY2(said.value(artist.key(), -1) == artist.value(),
+                                     qPrintable(asked));
+                        }
+                        QVERIFY2(said.size() == short_, qPrintable(asked));
+                    }
+    }
+}
+
+// Small lists by tracks and by minutes, with a commercial out of its campaign or not: a
+// plan with music to play holds some, and every music track or running commercial it
+// leaves out, and every track it plays more than once, is named in its remarks.
+void TestRotationRules::everyTrackPlaysOrIsSaid()
+{
+    Campaign over;
+    QVERIFY(parseCampaign("", "2026-01-01", "", over));
+    const QList<double> lengths{200, 70, 130, 45, 310, 95};
+    for (int music = 0; music <= 6; ++music)
+        for (int rolics = 0; rolics <= 3; ++rolics)
+            for (int rule = 1; rule <= 12; ++rule)
+                for (const bool primaryRolic : {true, false})
+                    for (const bool resting : {false, true}) {
+                        RotationInputs inputs;
+                        inputs.music = named("M", music);
+                        inputs.rolics = named("R", rolics);
+                        inputs.musicSeconds = lengths.mid(0, music);
+                        if (resting && rolics > 1)
+                            inputs.campaigns = {Campaign{}, over};
+                        RotationRules rules;
+                        rules.primaryRolic = primaryRolic;
+                        rules.step = rule <= 6 ? rule : 5;
+                        rules.minutes = rule <= 6 ? 0 : rule - 6;
+                        rules.date = QDate(2026, 12, 16);
+                        const RuledRotation ruled = ruleRotation(inputs, rules);
+                        QVERIFY(ruled.built);
+                        const QStringList notices = ruledNotices(ruled, rules.date);
+                        const QString asked = orderOf(ruled.plan) + " / " + notices.join(" / ");
+                        QVERIFY2(music == 0 || ruled.plan.types.contains("M"), qPrintable(asked));
+                        const auto saidAs = [&notices](const QString& start, const QString& path) {
+                            const QString name = "«" + QFileInfo(path).fileName() + "»";
+                            return std::any_of(
+                                notices.cbegin(), notices.cend(), [&](const QString& notice) {
+                                    return notice.startsWith(start) && notice.contains(name);
+                                });
+                        };
+                        for (int track = 0; track < music; ++track) {
+                            const qsizetype plays = ruled.plan.paths.count(inputs.music.at(track));
+                            QVERIFY2((plays == 0) == saidAs("Не войд", inputs.music.at(track)),
+                                     qPrintable(asked));
+                            QVERIFY2((plays > 1) == saidAs("Повтор", inputs.music.at(track)),
+                                     qPrintable(asked));
+                        }
+                        for (int rolic = 0; rolic < rolics; ++rolic) {
+                            const QString& path = inputs.rolics.at(rolic);
+                            const bool runs = !(resting && rolic == 1);
+                            QVERIFY2(runs == !saidAs("Ролик", path), qPrintable(asked));
+                            QVERIFY2((runs && !ruled.plan.paths.contains(path)) ==
+                                         saidAs("Не войд", path),
+                                     qPrintable(asked));
+                        }
+                    }
+}
+
+// Numbers past their bounds are refused by the rules themselves, before anything grows
+// with them.
+void TestRotationRules::rulesOutOfBoundsRefused()
+{
+    RotationPlan plan;
+    plan.paths = QStringList{"kept"};
+    QVERIFY(!buildRotationPlan(named("M", 3), named("R", 2), true, MaxRotationStep + 1, plan));
+    QVERIFY(!buildRotationPlan(named("M", 3), named("R", 2), true, 30000000, plan));
+    QVERIFY(!buildMinutesPlan(named("M", 2), {180, 180}, named("R", 1), true,
+                              MaxRotationMinutes + 1, plan));
+    QVERIFY(!buildMinutesPlan(named("M", 2), {180, 180}, named("R", 1), true, 100000000, plan));
+    // Tracks of a millisecond: the loop would need millions of entries.
+    QVERIFY(!buildMinutesPlan(named("M", 2), {0.001, 0.001}, named("R", 2), true, 999, plan));
+    QCOMPARE(plan.paths, QStringList{"kept"});
+    QVERIFY(
+        buildMinutesPlan(named("M", 2), {180, 180}, named("R", 1), true, MaxRotationMinutes, plan));
+    QVERIFY(buildRotationPlan(named("M", 3), named("R", 2), true, MaxRotationStep, plan));
+    // Counted before building: up to five-digit positions, and not one more.
+    QVERIFY(buildRotationPlan(named("M", 3), named("R", 100), false, MaxRotationStep, plan));
+    QCOMPARE(plan.paths.size(), MaxPlanEntries);
+    plan.paths = QStringList{"kept"};
+    QVERIFY(!buildRotationPlan(named("M", 3), named("R", 101), true, MaxRotationStep, plan));
+    QVERIFY(!buildRotationPlan(named("M", 3), named("R", 101), false, MaxRotationStep, plan));
+    QVERIFY(!buildRotationPlan(named("M", MaxPlanEntries), named("R", 1), true, 1, plan));
+    QCOMPARE(plan.paths, QStringList{"kept"});
+
+    RotationInputs inputs;
+    inputs.music = named("M", 2);
+    inputs.rolics = named("R", 2);
+    inputs.musicSeconds = {0.001, 0.001};
+    inputs.musicArtists = {"A", "A"};
+    RotationRules rules;
+    rules.step = 30000000;
+    QCOMPARE(ruleRotation(inputs, rules).problem,
+             "неверный шаг ротации: 30000000 (нужно целое число от 1 до 999)");
+    rules.step = 5;
+    rules.artistGap = MaxArtistGap + 1;
+    QCOMPARE(ruleRotation(inputs, rules).problem,
+             "неверный интервал исполнителя: 100 (нужно целое число от 0 до 99)");
+    rules.artistGap = 0;
+    rules.minutes = 999;
+    const RuledRotation tooLong = ruleRotation(inputs, rules);
+    QVERIFY(!tooLong.built);
+    QCOMPARE(tooLong.problem, "музыка звучит слишком мало для блока роликов каждые 999 мин: в "
+                              "цикле вышло бы больше 100000 файлов, и их имена перестали бы "
+                              "идти в порядке воспроизведения");
 }
 
 QTEST_GUILESS_MAIN(TestRotationRules)

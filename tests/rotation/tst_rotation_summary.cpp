@@ -36,6 +36,8 @@ private slots:
     void coverageOfTheRule();
     void coverageOfAnEditedPlan_data();
     void coverageOfAnEditedPlan();
+    void coverageRemarks_data();
+    void coverageRemarks();
 };
 
 void TestRotationSummary::playTime_data()
@@ -129,8 +131,8 @@ void TestRotationSummary::coverageOfTheRule_data()
         << 6 << 2 << 5 << true << QStringList{"M6"} << none;
     QTest::newRow("rolic-led, start R: the tail left out")
         << 5 << 3 << 2 << true << QStringList{"M5"} << none;
-    QTest::newRow("one commercial, N > m, start R: no music at all")
-        << 3 << 1 << 5 << true << QStringList{"M1", "M2", "M3"} << none;
+    QTest::newRow("one commercial, N > m, start R: the music once after it")
+        << 3 << 1 << 5 << true << none << none;
     QTest::newRow("one commercial, N > m, start M: cycled")
         << 2 << 1 << 5 << false << none << QStringList{"M1", "M2"};
     QTest::newRow("only music") << 3 << 0 << 2 << true << none << none;
@@ -222,6 +224,64 @@ void TestRotationSummary::coverageOfAnEditedPlan()
         rotationTotals(paths, types, [](const QString&) -> std::optional<double> { return 60.0; });
     QTEST(rotationSummaryText(totals, coverage), "line");
     QTEST(leftOutHint(coverage), "hint");
+}
+
+// Music "a b ...", commercials "x y ...", the plan "R:x M:a ...": the remarks the build
+// says and keeps in its journal record.
+void TestRotationSummary::coverageRemarks_data()
+{
+    QTest::addColumn<QString>("music");
+    QTest::addColumn<QString>("rolics");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QStringList>("remarks");
+    QTest::newRow("everything once") << "a b"
+                                     << "x"
+                                     << "R:x M:a M:b" << QStringList();
+    QTest::newRow("the tail after the last commercial")
+        << "a b c d e"
+        << "x y"
+        << "R:x M:a M:b M:c R:y" << QStringList{"Не войдут в ротацию 2 трека: «d.mp3», «e.mp3»"};
+    QTest::newRow("one left out, one repeated, a commercial left out")
+        << "a b c"
+        << "x y"
+        << "M:a M:b R:y M:a"
+        << QStringList{"Не войдёт в ротацию 1 трек: «c.mp3»",
+                       "Повторится в ротации 1 трек: «a.mp3»",
+                       "Не войдёт в ротацию 1 ролик: «x.mp3»"};
+    QTest::newRow("commercials only in the plan")
+        << ""
+        << "x y z"
+        << "R:x" << QStringList{"Не войдут в ротацию 2 ролика: «y.mp3», «z.mp3»"};
+    QStringList many;
+    QStringList named;
+    for (int index = 1; index <= 21; ++index) {
+        many << QStringLiteral("t%1").arg(index);
+        if (index <= 10)
+            named << QStringLiteral("«t%1.mp3»").arg(index);
+    }
+    QTest::newRow("twenty-one left out: ten named")
+        << many.join(' ') << "x"
+        << "R:x" << QStringList{"Не войдёт в ротацию 21 трек: " + named.join(", ") + " и ещё 11"};
+}
+
+void TestRotationSummary::coverageRemarks()
+{
+    QFETCH(QString, music);
+    QFETCH(QString, rolics);
+    QFETCH(QString, plan);
+    const auto listed = [](const QString& names) {
+        QStringList paths;
+        for (const QString& name : names.split(' ', Qt::SkipEmptyParts))
+            paths << "/in/" + name + ".mp3";
+        return paths;
+    };
+    QStringList paths;
+    QStringList types;
+    for (const QString& entry : plan.split(' ', Qt::SkipEmptyParts)) {
+        types << entry.section(':', 0, 0);
+        paths << "/in/" + entry.section(':', 1) + ".mp3";
+    }
+    QTEST(tarvo::coverageRemarks(listed(music), listed(rolics), paths, types), "remarks");
 }
 
 QTEST_GUILESS_MAIN(TestRotationSummary)

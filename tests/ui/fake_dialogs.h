@@ -77,6 +77,13 @@ public:
         lastResult = box;
         return openFolderAnswers.isEmpty() ? false : openFolderAnswers.takeFirst();
     }
+    // The shops run's table, as it would be shown.
+    QList<ShopsBox> shopsResults;
+    void shopsResult(QWidget*, const ShopsBox& box) override
+    {
+        calls.append({QStringLiteral("shopsResult"), box.text, box.details});
+        shopsResults.append(box);
+    }
     // "Период показа…": each call takes the next answer; none left is a cancel.
     QList<std::optional<Campaign>> campaignAnswers;
     std::optional<Campaign> campaignPeriod(QWidget*, const QString& file,

@@ -57,7 +57,8 @@ void TestRotationRulesWindow::minutesRuleFollowsTheLengths()
              saved.constData());
     f.window.RotationRuleBox->setCurrentIndex(0);
     QCOMPARE(f.window.StepEdit->text(), QString("5"));
-    QCOMPARE(f.rows(), QString("R.wav")); // by tracks: 1 commercial × 5 > 3 tracks
+    // By tracks: 1 commercial × 5 > 3 tracks, and the music follows the one commercial once.
+    QCOMPARE(f.rows(), QString("R.wav T1.mp3 T2.mp3 T3.mp3"));
 }
 
 void TestRotationRulesWindow::artistSpacingFromNames()

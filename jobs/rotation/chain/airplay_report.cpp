@@ -20,10 +20,9 @@ void say(QString* problem, const QString& text)
         *problem = text;
 }
 
-// "12,5": figures as a spreadsheet set to Russian reads them (a point would make a date).
 QString decimal(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+    return airplayDecimal(value, decimals);
 }
 
 QString clock(int seconds)
@@ -38,31 +37,66 @@ QString hoursText(const OpeningHours& hours)
     return clock(hours.opens) + QStringLiteral("–") + clock(hours.closes);
 }
 
-// The eight cells of a commercial's row, as both reports show them.
-QStringList cells(const AirplayRow& row, double loopSeconds)
+// The figures of a commercial's row, as both reports show them: plays per loop, loop
+// length, first play, plays per hour and per day.
+QStringList figures(const AirplayRow& row, double loopSeconds)
 {
     const bool timed = loopSeconds >= 0;
-    return {QFileInfo(row.source).fileName(),
-            row.campaign.from.toString(Qt::ISODate),
-            row.campaign.until.toString(Qt::ISODate),
-            QString::number(row.playsPerLoop),
-            timed ? decimal(loopSeconds, 1) : QString(),
+    return {QString::number(row.playsPerLoop), timed ? decimal(loopSeconds, 1) : QString(),
             timed && row.firstOffset >= 0 ? decimal(row.firstOffset, 1) : QString(),
             row.playsPerHour >= 0 ? decimal(row.playsPerHour, 2) : QString(),
             row.playsPerDay >= 0 ? QString::number(row.playsPerDay) : QString()};
 }
 
-const QStringList Header = {QStringLiteral("Файл"),           QStringLiteral("Показ с"),
-                            QStringLiteral("Показ по"),       QStringLiteral("Выходов за цикл"),
-                            QStringLiteral("Длина цикла, с"), QStringLiteral("Первый выход, с"),
-                            QStringLiteral("Выходов в час"),  QStringLiteral("Выходов в день")};
+// "закончится 2026-12-31" (`date` gives the form), the changes of a row joined.
+QString changesText(const QList<CampaignChange>& changes, QString (*date)(const QDate&))
+{
+    QStringList texts;
+    for (const CampaignChange& change : changes)
+        texts << (change.kind == CampaignChange::Starts ? QStringLiteral("начнётся %1")
+                                                        : QStringLiteral("закончится %1"))
+                     .arg(date(change.day));
+    return texts.join(QStringLiteral("; "));
+}
+
+QString isoDate(const QDate& date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+// The first eight columns are the report's first form; later ones go after them, so a
+// spreadsheet built on those columns keeps working.
+const QStringList Header = {QStringLiteral("Файл"),
+                            QStringLiteral("Показ с"),
+                            QStringLiteral("Показ по"),
+                            QStringLiteral("Выходов за цикл"),
+                            QStringLiteral("Длина цикла, с"),
+                            QStringLiteral("Первый выход, с"),
+                            QStringLiteral("Выходов в час"),
+                            QStringLiteral("Выходов в день"),
+                            QStringLiteral("День ротации"),
+                            QStringLiteral("Дни недели"),
+                            QStringLiteral("Изменение кампании"),
+                            QStringLiteral("Путь")};
+
+const QStringList PageHeader = {QStringLiteral("Файл"),
+                                QStringLiteral("Показ с"),
+                                QStringLiteral("Показ по"),
+                                QStringLiteral("Дни недели"),
+                                QStringLiteral("Выходов за цикл"),
+                                QStringLiteral("Длина цикла, с"),
+                                QStringLiteral("Первый выход, с"),
+                                QStringLiteral("Выходов в час"),
+                                QStringLiteral("Выходов в день"),
+                                QStringLiteral("Изменение кампании")};
 
 QString csvCell(QString text)
 {
     // A spreadsheet runs a cell that starts like a formula: a file named "=HYPERLINK(…)"
-    // must stay a name, so it gets the apostrophe that marks text.
-    static const QString FormulaStarts = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && FormulaStarts.contains(text.front()))
+    // must stay a name, so it gets the apostrophe that marks text. A name that starts with
+    // the apostrophe gets one more, so a program reading the file back takes one off.
+    static const QString MarkedStarts = QStringLiteral("=+-@\t\r'");
+    if (!text.isEmpty() && MarkedStarts.contains(text.front()))
         text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
@@ -95,7 +129,9 @@ bool parseOpeningHours(const QString& text, OpeningHours& hours, QString* proble
     const int closes = match.hasMatch() ? time(3, true) : -1;
     if (opens < 0 || closes < 0 || opens == closes) {
         say(problem,
-            QStringLiteral("неверные часы работы: %1 (нужно, например, 09:00-21:00)").arg(text));
+            QStringLiteral("неверные часы работы: %1 (нужно ЧЧ:ММ-ЧЧ:ММ от 00:00 до 24:00, "
+                           "например 09:00-21:00)")
+                .arg(text));
         return false;
     }
     hours.opens = opens;
@@ -110,17 +146,73 @@ QString openingHoursProblem(const QString& text)
     return parseOpeningHours(text, hours, &problem) ? QString() : problem;
 }
 
+QList<CampaignChange> campaignChanges(const Campaign& campaign, const QDate& day)
+{
+    QList<CampaignChange> changes;
+    if (!day.isValid())
+        return changes;
+    const QDate lastDay = day.addDays(DaysAfterRotation);
+    if (campaign.from.isValid() && campaign.from > day && campaign.from <= lastDay)
+        changes << CampaignChange{CampaignChange::Starts, campaign.from};
+    // Ending on the week's last day changes nothing within it.
+    if (campaign.until.isValid() && campaign.until >= day && campaign.until < lastDay)
+        changes << CampaignChange{CampaignChange::Ends, campaign.until};
+    return changes;
+}
+
+QString campaignChangeText(const QString& commercial, const CampaignChange& change)
+{
+    return (change.kind == CampaignChange::Starts
+                ? QStringLiteral("кампания «%1» начнётся %2: ротация изменится")
+                : QStringLiteral("кампания «%1» закончится %2: ротация изменится"))
+        .arg(QFileInfo(commercial).fileName(), readableDate(change.day));
+}
+
+QString readableDate(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString airplayDecimal(double value, int decimals)
+{
+    // A point would make a spreadsheet set to Russian read a date.
+    return QString::number(value, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString airplayWeekdays(const Campaign& campaign)
+{
+    return campaignDaysText(campaign.days.isEmpty() ? QList<int>{1, 2, 3, 4, 5, 6, 7}
+                                                    : campaign.days);
+}
+
+QByteArray airplayCsvText(const QList<QStringList>& rows)
+{
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QStringList line;
+        for (const QString& cell : row)
+            line << csvCell(cell);
+        lines << line.join(QLatin1Char(';'));
+    }
+    // Spreadsheets take the file for UTF-8 only with the mark; lines end as they expect.
+    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
 AirplayReport airplayReport(const QList<PlayedEntry>& loop,
-                            const QList<AirplayCommercial>& commercials, const OpeningHours& hours)
+                            const QList<AirplayCommercial>& commercials, const OpeningHours& hours,
+                            const QDate& date)
 {
     AirplayReport report;
     report.hours = hours;
+    report.date = date;
     QHash<QString, int> rowOf;
     for (const AirplayCommercial& commercial : commercials) {
         if (rowOf.contains(commercial.path))
             continue;
         rowOf.insert(commercial.path, int(report.rows.size()));
-        report.rows << AirplayRow{commercial.path, commercial.campaign};
+        AirplayRow row{commercial.path, commercial.campaign};
+        row.changes = campaignChanges(commercial.campaign, date);
+        report.rows << row;
     }
 
     // Where each play starts within the loop.
@@ -177,17 +269,21 @@ QString airplayHtmlName(const QString& baseName)
     return base.isEmpty() ? QStringLiteral("airplay.html") : base + QStringLiteral(".airplay.html");
 }
 
+QStringList airplayCsvHeader()
+{
+    return Header;
+}
+
 QByteArray airplayCsv(const AirplayReport& report)
 {
-    QStringList lines{Header.join(QLatin1Char(';'))};
-    for (const AirplayRow& row : report.rows) {
-        QStringList line;
-        for (const QString& cell : cells(row, report.loopSeconds))
-            line << csvCell(cell);
-        lines << line.join(QLatin1Char(';'));
-    }
-    // Spreadsheets take the file for UTF-8 only with the mark; lines end as they expect.
-    return QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    QList<QStringList> rows{Header};
+    for (const AirplayRow& row : report.rows)
+        rows << QStringList{QFileInfo(row.source).fileName(), isoDate(row.campaign.from),
+                            isoDate(row.campaign.until)} +
+                    figures(row, report.loopSeconds) +
+                    QStringList{isoDate(report.date), airplayWeekdays(row.campaign),
+                                changesText(row.changes, isoDate), row.source};
+    return airplayCsvText(rows);
 }
 
 QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& heading)
@@ -205,25 +301,39 @@ QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& headin
                        "<p>Магазин: <b>%1</b><br>\n")
             .arg(shop);
     if (heading.date.isValid())
-        html += QStringLiteral("Дата: %1<br>\n").arg(heading.date.toString(Qt::ISODate));
+        html += QStringLiteral("Дата: %1<br>\n").arg(readableDate(heading.date));
     html += QStringLiteral("Часы работы: %1<br>\n").arg(hoursText(report.hours));
     html += report.loopSeconds >= 0
                 ? QStringLiteral("Длина цикла: %1 с</p>\n").arg(decimal(report.loopSeconds, 1))
                 : QStringLiteral("Длина цикла: неизвестна</p>\n");
     html += QStringLiteral("<table>\n<tr>");
-    for (const QString& title : Header)
+    for (const QString& title : PageHeader)
         html += QStringLiteral("<th>%1</th>").arg(title.toHtmlEscaped());
     html += QStringLiteral("</tr>\n");
+    QStringList changes;
     for (const AirplayRow& row : report.rows) {
-        const QStringList texts = cells(row, report.loopSeconds);
+        const QStringList texts =
+            QStringList{QFileInfo(row.source).fileName(), readableDate(row.campaign.from),
+                        readableDate(row.campaign.until), airplayWeekdays(row.campaign)} +
+            figures(row, report.loopSeconds) + QStringList{changesText(row.changes, readableDate)};
         html += QStringLiteral("<tr>");
         for (int column = 0; column < texts.size(); ++column)
-            html += (column < 3 ? QStringLiteral("<td>%1</td>")
-                                : QStringLiteral("<td class=\"number\">%1</td>"))
+            html += (column < 4 || column == texts.size() - 1
+                         ? QStringLiteral("<td>%1</td>")
+                         : QStringLiteral("<td class=\"number\">%1</td>"))
                         .arg(texts.at(column).toHtmlEscaped());
         html += QStringLiteral("</tr>\n");
+        for (const CampaignChange& change : row.changes)
+            changes << campaignChangeText(row.source, change);
     }
-    html += QStringLiteral("</table>\n</body>\n</html>\n");
+    html += QStringLiteral("</table>\n");
+    if (!changes.isEmpty()) {
+        html += QStringLiteral("<p>Ротация собрана на один день; в ближайшие дни:</p>\n<ul>\n");
+        for (const QString& change : changes)
+            html += QStringLiteral("<li>%1</li>\n").arg(change.toHtmlEscaped());
+        html += QStringLiteral("</ul>\n");
+    }
+    html += QStringLiteral("</body>\n</html>\n");
     return html.toUtf8();
 }
 

@@ -21,7 +21,7 @@ const QStringList AudioSuffixes = {
 const QStringList SingleKeys = {QStringLiteral("out"),           QStringLiteral("name"),
                                 QStringLiteral("loose"),         QStringLiteral("every"),
                                 QStringLiteral("every_minutes"), QStringLiteral("artist_gap"),
-                                QStringLiteral("hours")};
+                                QStringLiteral("hours"),         QStringLiteral("start")};
 const QStringList ListKeys = {QStringLiteral("music"), QStringLiteral("ad")};
 
 // "~/x" from the home folder, "x" from the file's folder.
@@ -63,6 +63,11 @@ QString readShop(const IniFile& ini, const QString& folder, Shop& shop)
     if (!shop.every.isEmpty() && !shop.everyMinutes.isEmpty())
         return QStringLiteral("every и every_minutes не сочетаются: укажите один");
     shop.hours = single("hours");
+    shop.start = single("start");
+    if (!shop.start.isEmpty() && shop.start != QLatin1String("ad") &&
+        shop.start != QLatin1String("music"))
+        return QStringLiteral("start = %1: нужно ad (начать с ролика) или music (с музыки)")
+            .arg(shop.start);
 
     for (const QString& music : ini.values(name, QStringLiteral("music"))) {
         if (music.isEmpty())

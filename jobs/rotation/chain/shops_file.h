@@ -28,6 +28,7 @@ struct Shop {
     QString everyMinutes; // "every_minutes": every N minutes of music
     QString artistGap;    // "artist_gap"
     QString hours;        // "hours": "09:00-21:00"
+    QString start;        // "start": "ad" or "music"
     // What is wrong with the section (a line not understood, an unknown key, a bad
     // campaign): the shop is not built, the others are. Empty when it may be built.
     QString problem;

@@ -149,7 +149,7 @@ private slots:
             QCOMPARE(row.playsPerHour, -1.0);
         }
         const QList<QByteArray> lines = airplayCsv(report).split('\n');
-        QCOMPARE(lines.at(1), QByteArray("R1.mp3;;;1;;;;\r"));
+        QCOMPARE(lines.at(1), QByteArray("R1.mp3;;;1;;;;;;пн–вс;;/in/R1.mp3\r"));
     }
 
     void names_data()
@@ -173,9 +173,9 @@ private slots:
         QCOMPARE(airplayHtmlName(base), html);
     }
 
-    // What a spreadsheet opens: the mark, the header, the cells quoted where they must
-    // be, campaign dates, decimal commas, formulas kept as text; and the page shows every
-    // name as text.
+    // What a spreadsheet opens: the mark, the header (the first form's columns first), the
+    // cells quoted where they must be, ISO dates, decimal commas, formulas kept as text;
+    // and the page shows every name as text, its dates as a person reads them.
     void csvAndPage()
     {
         Campaign campaign;
@@ -184,30 +184,128 @@ private slots:
                                       {"/in/M1.mp3", "M", 569.75},
                                       {"/in/<b>&amp.mp3", "R", 20},
                                       {"/in/=HYPERLINK(\"x\").mp3", "R", 0}};
-        const AirplayReport report =
-            airplayReport(loop, {{"/in/Скидки; \"зима\".mp3", campaign}}, OpeningHours{});
+        const AirplayReport report = airplayReport(loop, {{"/in/Скидки; \"зима\".mp3", campaign}},
+                                                   OpeningHours{}, QDate(2026, 12, 28));
         const QByteArray csv = airplayCsv(report);
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(csv.mid(3)).split("\r\n");
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0), QString("Файл;Показ с;Показ по;Выходов за цикл;Длина цикла, с;"
-                                      "Первый выход, с;Выходов в час;Выходов в день"));
+                                      "Первый выход, с;Выходов в час;Выходов в день;"
+                                      "День ротации;Дни недели;Изменение кампании;Путь"));
+        QCOMPARE(lines.at(0).split(';'), airplayCsvHeader());
         QCOMPARE(lines.at(1),
                  QString("\"Скидки; \"\"зима\"\".mp3\";2026-12-01;2026-12-31;1;620,0;0,0;"
-                         "5,83;70"));
-        QCOMPARE(lines.at(2), QString("<b>&amp.mp3;;;1;620,0;600,0;5,75;69"));
+                         "5,83;70;2026-12-28;пн–пт;закончится 2026-12-31;"
+                         "\"/in/Скидки; \"\"зима\"\".mp3\""));
+        QCOMPARE(lines.at(2),
+                 QString("<b>&amp.mp3;;;1;620,0;600,0;5,75;69;2026-12-28;пн–вс;;/in/<b>&amp.mp3"));
         // A name that starts like a formula is marked as text, never run.
         QVERIFY2(lines.at(3).startsWith("\"'=HYPERLINK(\"\"x\"\").mp3\";;;1;"),
                  qPrintable(lines.at(3)));
         QCOMPARE(lines.at(4), QString());
 
-        const QString page = QString::fromUtf8(airplayHtml(report, {"Магазин <№1>", {}}));
+        const QString page =
+            QString::fromUtf8(airplayHtml(report, {"Магазин <№1>", QDate(2026, 12, 28)}));
         QVERIFY(page.contains("Магазин &lt;№1&gt;"));
         QVERIFY(!page.contains("<№1>"));
         QVERIFY(page.contains("<td>&lt;b&gt;&amp;amp.mp3</td>"));
-        QVERIFY(page.contains("<td>Скидки; &quot;зима&quot;.mp3</td>"));
+        QVERIFY2(page.contains("<tr><td>Скидки; &quot;зима&quot;.mp3</td><td>01.12.2026</td>"
+                               "<td>31.12.2026</td><td>пн–пт</td>"),
+                 qPrintable(page));
+        QVERIFY(page.contains("<td>закончится 31.12.2026</td>"));
+        QVERIFY(page.contains("<li>кампания «Скидки; &quot;зима&quot;.mp3» закончится "
+                              "31.12.2026: ротация изменится</li>"));
         QVERIFY(page.contains("<td class=\"number\">5,83</td>"));
+        QVERIFY(page.contains("Дата: 28.12.2026"));
+        QVERIFY(!page.contains("2026-12"));
         QVERIFY(page.contains("09:00–21:00"));
+    }
+
+    // The week a rotation may be carried: the days after its own. A campaign that starts on
+    // one of them, or whose last day is its day or one of them but the last, changes what
+    // should play; one that ends on the week's last day or is over does not.
+    void campaignChangesInTheWeek_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("until");
+        QTest::addColumn<QStringList>("changes");
+        // The rotation is for Wednesday 2026-12-16; its week ends on Tuesday 2026-12-22.
+        QTest::newRow("always") << ""
+                                << "" << QStringList{};
+        QTest::newRow("ends that day") << ""
+                                       << "2026-12-16" << QStringList{"Ends 2026-12-16"};
+        QTest::newRow("ends on the week's last day but one")
+            << ""
+            << "2026-12-21" << QStringList{"Ends 2026-12-21"};
+        QTest::newRow("ends on the week's last day") << ""
+                                                     << "2026-12-22" << QStringList{};
+        QTest::newRow("over") << ""
+                              << "2026-12-15" << QStringList{};
+        QTest::newRow("started that day") << "2026-12-16"
+                                          << "" << QStringList{};
+        QTest::newRow("starts the next day") << "2026-12-17"
+                                             << "" << QStringList{"Starts 2026-12-17"};
+        QTest::newRow("starts on the week's last day") << "2026-12-22"
+                                                       << "" << QStringList{"Starts 2026-12-22"};
+        QTest::newRow("starts after the week") << "2026-12-23"
+                                               << "" << QStringList{};
+        QTest::newRow("a weekend campaign within the week")
+            << "2026-12-19"
+            << "2026-12-20" << QStringList{"Starts 2026-12-19", "Ends 2026-12-20"};
+    }
+    void campaignChangesInTheWeek()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, until);
+        QFETCH(QStringList, changes);
+        Campaign campaign;
+        QVERIFY(parseCampaign(from, until, "", campaign));
+        QStringList found;
+        for (const CampaignChange& change : campaignChanges(campaign, QDate(2026, 12, 16)))
+            found << QString("%1 %2").arg(change.kind == CampaignChange::Starts ? "Starts" : "Ends",
+                                          change.day.toString(Qt::ISODate));
+        QCOMPARE(found, changes);
+        QVERIFY(campaignChanges(campaign, {}).isEmpty());
+    }
+
+    // Over every campaign of a few weeks round the day: a change is named exactly where the
+    // campaign is on one day of the rotation's week and off the next.
+    void campaignChangesAreTheWeeksTransitions()
+    {
+        const QDate day(2026, 12, 16);
+        QList<QDate> ends{QDate()};
+        for (int offset = -3; offset <= DaysAfterRotation + 3; ++offset)
+            ends << day.addDays(offset);
+        for (const QDate& from : ends) {
+            for (const QDate& until : ends) {
+                if (from.isValid() && until.isValid() && from > until)
+                    continue;
+                const Campaign campaign{from, until, {}};
+                const auto on = [&](const QDate& date) {
+                    return (!from.isValid() || from <= date) && (!until.isValid() || date <= until);
+                };
+                QStringList transitions;
+                for (int offset = 0; offset < DaysAfterRotation; ++offset) {
+                    const QDate date = day.addDays(offset);
+                    if (!on(date) && on(date.addDays(1)))
+                        transitions << "Starts " + date.addDays(1).toString(Qt::ISODate);
+                    if (on(date) && !on(date.addDays(1)))
+                        transitions << "Ends " + date.toString(Qt::ISODate);
+                }
+                QStringList found;
+                for (const CampaignChange& change : campaignChanges(campaign, day))
+                    found << QString("%1 %2").arg(change.kind == CampaignChange::Starts ? "Starts"
+                                                                                        : "Ends",
+                                                  change.day.toString(Qt::ISODate));
+                QCOMPARE(found, transitions);
+            }
+        }
+        Campaign winter;
+        QVERIFY(parseCampaign("2026-12-01", "2026-12-31", "1-5", winter));
+        QCOMPARE(
+            campaignChangeText("/ads/зима.mp3", campaignChanges(winter, {2026, 12, 28}).first()),
+            QString("кампания «зима.mp3» закончится 31.12.2026: ротация изменится"));
     }
 };
 

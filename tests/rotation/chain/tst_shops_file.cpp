@@ -25,7 +25,8 @@ QString shopLine(const Shop& shop)
         shop.loose ? "loose" : "zip",
         shop.music.join(','),
         ads.join(','),
-        QStringList{shop.every, shop.everyMinutes, shop.artistGap, shop.hours}.join('/'),
+        QStringList{shop.every, shop.everyMinutes, shop.artistGap, shop.hours, shop.start}.join(
+            '/'),
         shop.problem}
         .join(" | ");
 }
@@ -56,6 +57,7 @@ private slots:
                "every_minutes = 15\n"
                "artist_gap = 3\n"
                "hours = 10:00-22:00\n"
+               "start = music\n"
                "\n"
                "[Север]\r\n"
                "OUT = ~/north\r\n"
@@ -66,8 +68,8 @@ private slots:
             << QStringList{
                    "Центр | /srv/out/center | efir | zip | /lib/music,/shops/extra/song.mp3 | "
                    "/ads/winter.mp3~2026-12-01|2026-12-31|1,2,3,4,5,/ads/always.mp3~||,"
-                   "/ads/late.mp3~2026-12-20|| | /15/3/10:00-22:00 | ",
-                   "Север | " + QDir::homePath() + "/north |  | loose | /lib/music |  | 4/// | "};
+                   "/ads/late.mp3~2026-12-20|| | /15/3/10:00-22:00/music | ",
+                   "Север | " + QDir::homePath() + "/north |  | loose | /lib/music |  | 4//// | "};
         // Each shop's fault is its own: the others are read as written.
         QTest::newRow("bad lines fail their shop only")
             << "[Плохая строка]\nout = /o\nmusic /lib\n"
@@ -80,6 +82,7 @@ private slots:
                "[loose?]\nout = /o\nloose = yes\nmusic = /lib\n"
                "[Пусто]\nout = /o\n"
                "[Два правила]\nout = /o\nmusic = /lib\nevery = 4\nevery_minutes = 15\n"
+               "[Начало]\nout = /o\nmusic = /lib\nstart = rolic\n"
                "[Хороший]\nout = /o\nmusic = /lib\n"
                "[хороший]\nout = /p\nmusic = /lib\n"
             << ""
@@ -94,7 +97,8 @@ private slots:
                            "loose? => loose = yes: нужно 1",
                            "Пусто => не указано ни music, ни ad",
                            "Два правила => every и every_minutes не сочетаются",
-                           "Хороший | /o |  | zip | /lib |  | /// | ",
+                           "Начало => start = rolic: нужно ad (начать с ролика) или music",
+                           "Хороший | /o |  | zip | /lib |  | //// | ",
                            "хороший => магазин «хороший» уже описан выше"};
         QTest::newRow("no shop") << "; nothing yet\n\n"
                                  << "в файле нет ни одного магазина" << QStringList{};
@@ -138,7 +142,8 @@ private slots:
         const ShopsFile file = parseShopsText("[Центр]\nout = out\n"
                                               "music = music\nmusic = single.mp3\n"
                                               "ad = ads | 2026-12-01 | | 6-7\n"
-                                              "every = 3\nhours = 08:00-20:00\n",
+                                              "every = 3\nhours = 08:00-20:00\n"
+                                              "start = music\n",
                                               root.path());
         QCOMPARE(file.shops.size(), 1);
         QString problem;
@@ -154,6 +159,7 @@ private slots:
         QCOMPARE(request.value("every"), QString("3"));
         QVERIFY(!request.values.contains("every-minutes"));
         QCOMPARE(request.value("hours"), QString("08:00-20:00"));
+        QCOMPARE(request.value("start"), QString("music"));
         QCOMPARE(request.value("date"), QString("2026-12-19"));
         QCOMPARE(request.value("shop"), QString("Центр"));
 

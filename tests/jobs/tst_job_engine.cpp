@@ -73,9 +73,10 @@ private slots:
         {
             StagedOutput abandoned(final);
             QVERIFY(abandoned.open());
-            QVERIFY(QRegularExpression("^\\.result\\.[0-9a-f]{8}-[0-9]+\\.\\w{6}\\.part\\.mp3$")
-                        .match(QFileInfo(abandoned.path()).fileName())
-                        .hasMatch());
+            QVERIFY(
+                QRegularExpression("^\\.result\\.[0-9a-f]{8}-[0-9]+-[0-9]+\\.\\w{6}\\.part\\.mp3$")
+                    .match(QFileInfo(abandoned.path()).fileName())
+                    .hasMatch());
             QCOMPARE(QFileInfo(abandoned.path()).absolutePath(), m_out);
             QVERIFY(abandoned.fill(made));
         }

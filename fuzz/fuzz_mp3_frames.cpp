@@ -27,6 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each sound frame is at least a header's four bytes long.
     if (frames->frames > qint64(size) / 4)
         std::abort();
+    // Where the frames lie is within the bytes, in order; what is damaged lies in the sound.
+    if (frames->streamBegin < 0 || frames->streamBegin > frames->streamEnd ||
+        frames->streamEnd > qint64(size) || frames->soundEnd > frames->streamEnd ||
+        frames->zeroBytes < 0 || frames->zeroBytes > frames->skippedBytes ||
+        !(frames->hiddenSeconds >= 0 && frames->hiddenSeconds <= frames->seconds + 1e-9) ||
+        qint64(frames->brokenFrames.size()) > frames->frames)
+        std::abort();
+    double last = -1;
+    for (const tarvo::Mp3Damage& stretch : frames->damage) {
+        if (!(stretch.from >= last && stretch.to >= stretch.from) || !std::isfinite(stretch.to) ||
+            stretch.atByte < 0 || stretch.atByte > qint64(size))
+            std::abort();
+        last = stretch.to;
+    }
     const tarvo::MediaFacts facts = tarvo::factsFromFrames(*frames);
     if (!(facts.length.seconds >= 0) || !std::isfinite(facts.length.seconds))
         std::abort();

@@ -15,6 +15,29 @@ namespace tarvo
 namespace
 {
 
+// The reason in Russian on the first line; the multimedia stack's own words, in English,
+// follow for the details.
+QString failureText(QMediaPlayer::Error error, const QString& words)
+{
+    QString reason;
+    switch (error) {
+    case QMediaPlayer::ResourceError:
+        reason = QStringLiteral("файл не открывается или не читается");
+        break;
+    case QMediaPlayer::FormatError:
+        reason = QStringLiteral("проигрыватель не знает этого формата (не установлен модуль "
+                                "GStreamer для него)");
+        break;
+    case QMediaPlayer::AccessDeniedError:
+        reason = QStringLiteral("нет доступа к файлу");
+        break;
+    default:
+        reason = QStringLiteral("проигрыватель не смог воспроизвести файл");
+        break;
+    }
+    return words.isEmpty() ? reason : reason + QLatin1Char('\n') + words;
+}
+
 class QtAudioPlayer : public AudioPlayer
 {
 public:
@@ -30,7 +53,9 @@ public:
                                        QString());
                          });
         QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
-                         [this](QMediaPlayer::Error, const QString& text) { fail(text); });
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             fail(failureText(error, text));
+                         });
     }
 
     ~QtAudioPlayer() override

@@ -7,7 +7,8 @@ namespace tarvo
 {
 
 // What a player says of itself: it plays, it stopped (at the end or when asked), or it
-// could not play (with the reason).
+// could not play (with the reason: in Russian on its first line, the multimedia stack's
+// own words on the lines after).
 enum class PlayerState { Playing, Stopped, Failed };
 using PlayerChanged = std::function<void(PlayerState state, const QString& error)>;
 

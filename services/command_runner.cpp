@@ -9,9 +9,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace tarvo
 {
@@ -174,6 +177,15 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
     process.setProgram(executable);
     process.setArguments(argv);
     process.setStandardInputFile(QProcess::nullDevice());
+    // The tool dies with the program that started it (kill -9, a crash): nothing is left
+    // running, writing into a folder no one will clean. The signal follows the thread that
+    // forks, which is this one, and it waits below until the tool has ended. A parent gone
+    // before the signal was set is seen at once.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+    });
     process.start();
     if (!process.waitForStarted(-1))
         return result;

@@ -34,8 +34,15 @@ bool fail(QString* error, const QString& text)
 
 } // namespace
 
-std::optional<Loudness> measureLoudness(const QString& file, QString* error,
-                                        const std::function<bool()>& stop, MeasuredChannels as)
+namespace
+{
+
+// Decodes an MPEG audio file in this process and hands its sound to `take` (interleaved
+// float frames; two channels mixed into one when `mix`, with `channels` then 1). False with
+// `error` set when it cannot be decoded, or with none when `stop` said so.
+bool decodeFile(const QString& file, QString* error, const std::function<bool()>& stop, bool mixTwo,
+                const std::function<bool(int channels, long rate)>& start,
+                const std::function<bool(const float* frames, size_t count)>& take)
 {
     // Needed once per process by older libmpg123; harmless for newer.
     static std::once_flag initialised;
@@ -43,41 +50,32 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
 
     int status = MPG123_OK;
     std::unique_ptr<mpg123_handle, Mpg123Closer> decoder(mpg123_new(nullptr, &status));
-    if (!decoder) {
-        fail(error, QStringLiteral("декодер MP3 не запустился: ") +
-                        QString::fromUtf8(mpg123_plain_strerror(status)));
-        return std::nullopt;
-    }
+    if (!decoder)
+        return fail(error, QStringLiteral("декодер MP3 не запустился: ") +
+                               QString::fromUtf8(mpg123_plain_strerror(status)));
     mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.);
-    if (mpg123_open(decoder.get(), QFile::encodeName(file).constData()) != MPG123_OK) {
-        fail(error, QStringLiteral("не удалось открыть %1: %2")
-                        .arg(file, QString::fromUtf8(mpg123_strerror(decoder.get()))));
-        return std::nullopt;
-    }
+    if (mpg123_open(decoder.get(), QFile::encodeName(file).constData()) != MPG123_OK)
+        return fail(error, QStringLiteral("не удалось открыть %1: %2")
+                               .arg(file, QString::fromUtf8(mpg123_strerror(decoder.get()))));
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     if (mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK || channels < 1 ||
-        rate <= 0) {
-        fail(error, QStringLiteral("в файле %1 не найден звук MPEG").arg(file));
-        return std::nullopt;
-    }
+        rate <= 0)
+        return fail(error, QStringLiteral("в файле %1 не найден звук MPEG").arg(file));
     // The format stays as found: a stream that changed it midway would be measured wrong.
     mpg123_format_none(decoder.get());
     mpg123_format(decoder.get(), rate, channels, MPG123_ENC_FLOAT_32);
 
     // ffmpeg mixes two channels into one as (L + R) / sqrt 2: measured so, the figures
     // are those of the common form made from the file.
-    const bool mix = as == MeasuredChannels::Mono && channels == 2;
-    LoudnessMeter meter(mix ? 1 : channels, rate);
-    if (!meter.ready()) {
-        fail(error, QStringLiteral("не удалось начать измерение громкости"));
-        return std::nullopt;
-    }
+    const bool mix = mixTwo && channels == 2;
+    if (!start(mix ? 1 : channels, rate))
+        return fail(error, QStringLiteral("не удалось начать измерение громкости"));
     std::vector<float> samples(size_t(32768) * size_t(channels));
     for (int chunk = 0;; ++chunk) {
         if (stop && chunk % 16 == 0 && stop())
-            return std::nullopt;
+            return false;
         size_t bytes = 0;
         status = mpg123_read(decoder.get(), reinterpret_cast<unsigned char*>(samples.data()),
                              samples.size() * sizeof(float), &bytes);
@@ -86,60 +84,55 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error,
             for (size_t k = 0; k < frames; ++k)
                 samples[k] = (samples[2 * k] + samples[2 * k + 1]) * float(std::numbers::sqrt2 / 2);
         }
-        if (!meter.add(samples.data(), frames)) {
-            fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
-            return std::nullopt;
-        }
+        if (!take(samples.data(), frames))
+            return fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
         if (status == MPG123_DONE)
-            break;
+            return true;
         if (status == MPG123_NEW_FORMAT)
             continue;
-        if (status != MPG123_OK) {
-            fail(error, QStringLiteral("ошибка декодирования %1: %2")
-                            .arg(file, QString::fromUtf8(mpg123_strerror(decoder.get()))));
-            return std::nullopt;
-        }
+        if (status != MPG123_OK)
+            return fail(error, QStringLiteral("ошибка декодирования %1: %2")
+                                   .arg(file, QString::fromUtf8(mpg123_strerror(decoder.get()))));
     }
-    const std::optional<Loudness> loudness = meter.result();
+}
+
+} // namespace
+
+std::optional<Loudness> measureLoudness(const QString& file, QString* error,
+                                        const std::function<bool()>& stop, MeasuredChannels as)
+{
+    std::unique_ptr<LoudnessMeter> meter;
+    if (!decodeFile(
+            file, error, stop, as == MeasuredChannels::Mono,
+            [&meter](int channels, long rate) {
+                meter = std::make_unique<LoudnessMeter>(channels, rate);
+                return meter->ready();
+            },
+            [&meter](const float* frames, size_t count) { return meter->add(frames, count); }))
+        return std::nullopt;
+    const std::optional<Loudness> loudness = meter->result();
     if (!loudness)
         fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
     return loudness;
 }
 
-std::optional<Loudness> measureRawMonoLoudness(const QString& file, long rate, QString* error,
-                                               const std::function<bool()>& stop)
+std::optional<double> measureTruePeak(const QString& file, QString* error,
+                                      const std::function<bool()>& stop)
 {
-    QFile raw(file);
-    if (!raw.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("не удалось открыть %1: %2").arg(file, raw.errorString()));
+    std::unique_ptr<TruePeakMeter> meter;
+    if (!decodeFile(
+            file, error, stop, false,
+            [&meter](int channels, long) {
+                meter = std::make_unique<TruePeakMeter>(channels);
+                return true;
+            },
+            [&meter](const float* frames, size_t count) {
+                meter->add(frames, count);
+                return true;
+            }))
         return std::nullopt;
-    }
-    LoudnessMeter meter(1, rate);
-    if (!meter.ready()) {
-        fail(error, QStringLiteral("не удалось начать измерение громкости"));
-        return std::nullopt;
-    }
-    std::vector<float> samples(size_t(65536));
-    for (int chunk = 0;; ++chunk) {
-        if (stop && chunk % 16 == 0 && stop())
-            return std::nullopt;
-        const qint64 got = raw.read(reinterpret_cast<char*>(samples.data()),
-                                    qint64(samples.size() * sizeof(float)));
-        if (got < 0) {
-            fail(error, QStringLiteral("не удалось прочитать %1: %2").arg(file, raw.errorString()));
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        if (!meter.add(samples.data(), size_t(got) / sizeof(float))) {
-            fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
-            return std::nullopt;
-        }
-    }
-    const std::optional<Loudness> loudness = meter.result();
-    if (!loudness)
-        fail(error, QStringLiteral("не удалось измерить громкость %1").arg(file));
-    return loudness;
+    const double peak = meter->peak();
+    return peak > 0 ? 20.0 * std::log10(peak) : -std::numeric_limits<double>::infinity();
 }
 
 QString loudnessFigure(double value, bool sign)

@@ -11,6 +11,9 @@ namespace tarvo
 struct Loudness {
     double integrated = 0; // LUFS; -inf for silence
     double truePeak = 0;   // dBTP; -inf for silence
+    // Shorter than the 400 ms gating block: no gated loudness exists, so the figure is the
+    // loudness of the whole item (EBU R 128 s1), an approximation.
+    bool wholeLength = false;
 };
 
 // A true peak above this may clip once the file is decoded and played.
@@ -27,10 +30,10 @@ std::optional<Loudness> measureLoudness(const QString& file, QString* error = nu
                                         const std::function<bool()>& stop = {},
                                         MeasuredChannels as = MeasuredChannels::AsDecoded);
 
-// The same for raw 32-bit float samples of one channel at `rate` (ffmpeg's "f32le").
-std::optional<Loudness> measureRawMonoLoudness(const QString& file, long rate,
-                                               QString* error = nullptr,
-                                               const std::function<bool()>& stop = {});
+// The true peak alone (dBTP, -inf for silence) of an MPEG audio file decoded in this
+// process, its channels as they are.
+std::optional<double> measureTruePeak(const QString& file, QString* error = nullptr,
+                                      const std::function<bool()>& stop = {});
 
 // "-14,2" (one decimal, a comma, as the window shows lengths); "-inf" for silence.
 // `sign` writes "+" before positive figures.

@@ -12,7 +12,8 @@ namespace tarvo
 {
 
 // Integrated loudness and true peak of interleaved float frames fed in order. One place
-// for both measures, whatever decoded the sound.
+// for both measures, whatever decoded the sound. Sound shorter than the gating block has
+// no integrated loudness: its whole length is measured instead, and said so.
 class LoudnessMeter
 {
 public:
@@ -32,6 +33,8 @@ private:
         void operator()(ebur128_state* state) const;
     };
     std::unique_ptr<ebur128_state, Closer> m_state;
+    long m_rate;
+    std::size_t m_frames = 0;
     TruePeakMeter m_truePeak;
 };
 

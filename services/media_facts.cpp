@@ -165,10 +165,32 @@ bool MediaFacts::isCommonMp3() const
            audio.channels == 1 && audio.sampleRate == 44100 && !video.present && !image;
 }
 
+double SoundDamage::seconds() const
+{
+    double total = 0;
+    for (const auto& [from, to] : stretches)
+        total += to - from;
+    return total;
+}
+
 bool MediaFacts::cutShort() const
 {
     // A second: far beyond what encoders pad, far below what a cut loses.
-    return length.origin == LengthOrigin::Frames && claimedSeconds > length.seconds + 1;
+    return length.origin == LengthOrigin::Frames &&
+           claimedSeconds > length.seconds + damage.seconds() + 1;
+}
+
+bool MediaFacts::headerShort() const
+{
+    return length.origin == LengthOrigin::Frames && claimedSeconds >= 0 &&
+           claimedSeconds < length.seconds - 1;
+}
+
+bool MediaFacts::isMpegAudio() const
+{
+    return container == QLatin1String("MPEG Audio") &&
+           audio.format.startsWith(QLatin1String("MPEG Audio Layer")) && audio.channels >= 1 &&
+           audio.channels <= 2 && !video.present && !image;
 }
 
 MediaFacts factsFromReport(const QString& report)
@@ -247,6 +269,11 @@ void takeFrames(MediaFacts& facts, const Mp3Frames& frames)
     facts.audioTracks = std::max(facts.audioTracks, 1);
     facts.length = audio.length;
     facts.claimedSeconds = frames.claimedSeconds;
+    facts.summaryTruthful = frames.summaryTruthful();
+    facts.damage.stretches.clear();
+    for (const Mp3Damage& stretch : frames.damage)
+        facts.damage.stretches.append({stretch.from, stretch.to});
+    facts.damage.hiddenSeconds = frames.hiddenSeconds;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace tarvo
 {
@@ -53,6 +55,20 @@ struct VideoFacts {
     quint32 timeScale = 0;     // an MP4 track's ticks a second; 0 when unknown
 };
 
+// What is wrong with an MPEG audio file's frames, and how much of its sound reads.
+struct SoundDamage {
+    // Where frames are missing or broken: seconds into the sound, from and to.
+    QList<std::pair<double, double>> stretches;
+    // Sound a leading tag whose size lies covers: a reader trusting the tag skips it.
+    double hiddenSeconds = 0;
+    // What decoded clean in this process; -1 until it was decoded.
+    double readableSeconds = -1;
+
+    bool any() const { return !stretches.isEmpty() || hiddenSeconds > 0; }
+    // What the damaged stretches would have played.
+    double seconds() const;
+};
+
 // What is known of one media file: its form, how long it plays, its tracks. One value
 // for every question a job, the cache or the window asks of a file.
 struct MediaFacts {
@@ -66,14 +82,22 @@ struct MediaFacts {
     // frames when the file was cut.
     double claimedSeconds = -1;
     QString performer; // the tags' artist (mediainfo's "Performer"); empty when untagged
+    SoundDamage damage;
+    // No summary frame (Xing, Info, VBRI) counts other frames than there are.
+    bool summaryTruthful = true;
 
     // How long the sound plays: its track's length, else the file's.
     MediaLength soundLength() const;
     // An MP3 file already in the common form (MPEG audio layer 3 at a constant 192 kb/s,
     // one channel, 44.1 kHz, no picture): joined by stream copy without conversion.
     bool isCommonMp3() const;
-    // The frames play clearly shorter than the header claims: the file was cut.
+    // The frames play clearly shorter than the header claims, more than the damage
+    // explains: the file was cut.
     bool cutShort() const;
+    // The header claims clearly less than the frames play: it lies.
+    bool headerShort() const;
+    // An MPEG audio file (no picture): its frames can be read and decoded in this process.
+    bool isMpegAudio() const;
 };
 
 // The facts of mediainfo's default text report on one file. Total: any text gives facts,

@@ -49,6 +49,11 @@ const Row QuietRows[] = {
     {"mixer", "minutes", &AppSettings::rotationMinutes, Default::Text, "15"},
     {"mixer", "artistgap", &AppSettings::rotationArtistGap, Default::Text, "0"},
     {"mixer", "start", &AppSettings::rotationStart, Default::Text, "ad"},
+    {"mixer", "loose", &AppSettings::rotationLoose, Default::Text, "0"},
+    {"gluemp4", "interval", &AppSettings::joinMp4ImageSeconds, Default::Text, "5"},
+    {"gluemp4", "rotate", &AppSettings::joinMp4Rotate, Default::Text, "0"},
+    {"convert", "format", &AppSettings::convertFormat, Default::Text, "mp3"},
+    {"convert", "rotate", &AppSettings::convertRotate, Default::Text, "0"},
 };
 
 } // namespace

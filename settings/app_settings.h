@@ -32,7 +32,13 @@ struct AppSettings {
     QString rotationRule = QStringLiteral("tracks"); // [mixer] rule: "tracks" or "minutes"
     QString rotationMinutes = QStringLiteral("15");  // [mixer] minutes
     QString rotationArtistGap = QStringLiteral("0"); // [mixer] artistgap; 0: off
-    QString rotationStart = QStringLiteral("ad");    // [mixer] start: "ad" or "music"
+    // The other choices of the tabs, kept the same way.
+    QString rotationStart = QStringLiteral("ad");      // [mixer] start: "ad" or "music"
+    QString rotationLoose = QStringLiteral("0");       // [mixer] loose: "1" files, no archive
+    QString joinMp4ImageSeconds = QStringLiteral("5"); // [gluemp4] interval -> TimeFrameImage
+    QString joinMp4Rotate = QStringLiteral("0");       // [gluemp4] rotate: degrees
+    QString convertFormat = QStringLiteral("mp3");     // [convert] format: "mp3" or "mp4"
+    QString convertRotate = QStringLiteral("0");       // [convert] rotate: degrees
     // "1": every job measures its MP3s' loudness (the rotation and the jingle always do in
     // the window). No control edits it, and it is never written.
     QString loudnessEverywhere; // [loudness] all

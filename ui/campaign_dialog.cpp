@@ -5,9 +5,12 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvo
@@ -16,21 +19,52 @@ namespace tarvo
 namespace
 {
 
-// A date that may be left open: the box unticked means no bound.
+// A click into a date selects the day, month or year under it, so that typing replaces
+// it: by itself the click only placed the cursor, and digits typed there changed nothing.
+class SectionOnClick : public QObject
+{
+public:
+    explicit SectionOnClick(QDateEdit* date) : QObject(date), m_date(date)
+    {
+        if (auto* line = date->findChild<QLineEdit*>())
+            line->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // After the click has placed the cursor, which names the section.
+            QTimer::singleShot(
+                0, m_date, [date = m_date] { date->setSelectedSection(date->currentSection()); });
+        }
+        return false;
+    }
+
+private:
+    QDateEdit* m_date;
+};
+
+// A date that may be left open: the box unticked means no bound. The date takes typing
+// and the calendar at any time; a date typed or picked ticks its box, since that is what
+// the user means by it.
 struct OpenDate {
     QCheckBox* given;
     QDateEdit* date;
 };
 
-OpenDate openDate(const QString& caption, const QDate& value, QWidget* parent)
+OpenDate openDate(const QString& caption, const QDate& value, const char* name, QWidget* parent)
 {
     OpenDate row{new QCheckBox(caption, parent), new QDateEdit(parent)};
+    row.date->setObjectName(QString::fromLatin1(name));
+    row.given->setObjectName(QString::fromLatin1(name) + QStringLiteral("Given"));
     row.date->setCalendarPopup(true);
     row.date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     row.date->setDate(value.isValid() ? value : QDate::currentDate());
     row.given->setChecked(value.isValid());
-    row.date->setEnabled(value.isValid());
-    QObject::connect(row.given, &QCheckBox::toggled, row.date, &QWidget::setEnabled);
+    new SectionOnClick(row.date);
+    QObject::connect(row.date, &QDateEdit::dateChanged, row.given,
+                     [given = row.given] { given->setChecked(true); });
     return row;
 }
 
@@ -46,8 +80,8 @@ std::optional<Campaign> QtDialogs::campaignPeriod(QWidget* parent, const QString
     name->setWordWrap(true);
     column->addWidget(name);
     auto* form = new QFormLayout;
-    const OpenDate from = openDate(QStringLiteral("с"), current.from, &dialog);
-    const OpenDate until = openDate(QStringLiteral("по"), current.until, &dialog);
+    const OpenDate from = openDate(QStringLiteral("с"), current.from, "CampaignFrom", &dialog);
+    const OpenDate until = openDate(QStringLiteral("по"), current.until, "CampaignUntil", &dialog);
     form->addRow(from.given, from.date);
     form->addRow(until.given, until.date);
     auto* days = new QHBoxLayout;

@@ -3,7 +3,6 @@
 #include "ui/main_window.h"
 #include "ui/tool_button_states.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +27,7 @@ void setApplicable(QWidget* control, bool applicable)
 // Runs after the job lock too, which would otherwise leave these enabled for nothing.
 void TForm1::applyControlRules()
 {
-    // Loose files need no archive name.
-    setApplicable(LabeledExportZIPfile, !NOTZIPCheckBox->isChecked());
+    // "Имя файла (zip)" stays: without an archive it names the playlist and the reports.
     // An MP3 has no pictures and nothing to turn.
     const bool video = ConvertType->currentIndex() != 0;
     setApplicable(TimeFrameImageConvertor, video);

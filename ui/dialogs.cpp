@@ -74,8 +74,7 @@ bool QtDialogs::question(QWidget* parent, const QString& text)
 int QtDialogs::choose(QWidget* parent, const QString& text, const QString& details,
                       const QStringList& answers)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, BoxTitle, text, QMessageBox::NoButton, parent);
     box.setDetailedText(details);
     QList<QPushButton*> buttons;
     for (int index = 0; index < answers.size(); ++index) {

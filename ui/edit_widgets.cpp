@@ -25,15 +25,22 @@ SuffixLineEdit::SuffixLineEdit(const QString& suffix, QWidget* parent)
 
 void SuffixLineEdit::followCount(const QString& one, const QString& few, const QString& many)
 {
-    const auto agree = [this, one, few, many] {
-        bool number = false;
-        const qint64 n = text().toLongLong(&number);
-        m_suffix->setText(number ? pluralRu(n, one, few, many) : many);
-        setTextMargins(0, 0, m_suffix->sizeHint().width() + 4, 0);
-        placeSuffix();
-    };
-    connect(this, &QLineEdit::textChanged, this, agree);
+    if (m_words.isEmpty())
+        connect(this, &QLineEdit::textChanged, this, &SuffixLineEdit::agree);
+    m_words = {one, few, many};
     agree();
+    // The widest word may differ: the box asks for the room its new words need.
+    updateGeometry();
+}
+
+void SuffixLineEdit::agree()
+{
+    bool number = false;
+    const qint64 n = text().toLongLong(&number);
+    m_suffix->setText(number ? pluralRu(n, m_words.at(0), m_words.at(1), m_words.at(2))
+                             : m_words.at(2));
+    setTextMargins(0, 0, m_suffix->sizeHint().width() + 4, 0);
+    placeSuffix();
 }
 
 ShownPageTabs::ShownPageTabs(QWidget* parent) : QTabWidget(parent)
@@ -83,9 +90,12 @@ QSize ShownPageTabs::minimumSizeHint() const
 
 QSize SuffixLineEdit::sizeHint() const
 {
+    // Room for the widest of its words, so the box does not jump as the number changes.
+    int word = m_suffix->sizeHint().width();
+    for (const QString& each : m_words)
+        word = std::max(word, m_suffix->fontMetrics().horizontalAdvance(each));
     QSize size = QLineEdit::sizeHint();
-    size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + textMargins().right() +
-                  16);
+    size.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")) + word + 4 + 16);
     return size;
 }
 
@@ -95,11 +105,34 @@ void SuffixLineEdit::resizeEvent(QResizeEvent* event)
     placeSuffix();
 }
 
+// Disabled, the word goes as pale as the number: the style's disabled placeholder colour
+// is darker than its disabled text, and the word read as enabled.
+void SuffixLineEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        m_suffix->setForegroundRole(isEnabled() ? QPalette::PlaceholderText : QPalette::Text);
+}
+
 void SuffixLineEdit::placeSuffix()
 {
     const QSize label = m_suffix->sizeHint();
     m_suffix->setGeometry(width() - label.width() - 6, (height() - label.height()) / 2,
                           label.width(), label.height());
+}
+
+void setReadOnlyLook(QLineEdit* edit, bool readOnly)
+{
+    edit->setReadOnly(readOnly);
+    if (!readOnly) {
+        edit->setPalette(QPalette()); // the inherited one again
+        return;
+    }
+    QPalette palette = edit->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+    edit->setPalette(palette);
 }
 
 bool filterTypedKey(QLineEdit* edit, QKeyEvent* event, QChar (*filter)(QChar))

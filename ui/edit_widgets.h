@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QStringList>
 #include <QTabWidget>
 
 class QKeyEvent;
@@ -16,7 +17,8 @@ class SuffixLineEdit : public QLineEdit
 public:
     SuffixLineEdit(const QString& suffix, QWidget* parent = nullptr);
     QLabel* suffixLabel() const { return m_suffix; }
-    // The word then agrees with the number typed: "1 трек", "2 трека", "5 треков".
+    // The word then agrees with the number typed: "1 трек", "2 трека", "5 треков". Called
+    // again, the new words take the old ones' place ("минута", "минуты", "минут").
     void followCount(const QString& one, const QString& few, const QString& many);
     QSize sizeHint() const override;
     // Never narrower than its figure and word: a squeezed row must not hide the number.
@@ -24,12 +26,19 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeSuffix();
+    void agree();
 
     QLabel* m_suffix;
+    QStringList m_words; // one, few, many; empty: the word stays as given
 };
+
+// A read-only edit (a running job's setting) is drawn on the window's background, not on
+// the white of a box that takes typing; its text can still be selected and copied.
+void setReadOnlyLook(QLineEdit* edit, bool readOnly);
 
 // Key-press filtering of an edit: printable characters go through `filter`; a refused
 // one is swallowed. Control keys (backspace, shortcuts) keep their ordinary meaning.

@@ -1,8 +1,9 @@
 // Files from outside the program: dropped from a file manager onto the list, or named on
 // the command line ("Открыть с помощью" of a file manager).
-#include "services/media_lengths.h"
+#include "services/russian_plural.h"
 #include "tracklist/input_paths.h"
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -37,28 +38,27 @@ void TForm1::addFilesFromOutside(const QStringList& paths, bool commercials)
     forgetClearedLists();
     const InputFiles input = expandInputPaths(paths, QDir::currentPath());
     const int count = int(input.files.size());
+    const QString files =
+        countRu(count, QStringLiteral("файл"), QStringLiteral("файла"), QStringLiteral("файлов"));
     QString said;
     switch (PageControl1->currentIndex()) {
-    case RotationTab:
-        (commercials ? m_lists.RolicList : m_lists.MusicList).append(input.files);
-        measureEntries(input.files);
-        if (count > 0)
-            rebuildRotationPlan();
+    case RotationTabIndex:
+        m_rotation->addFiles(input.files, commercials);
         said = commercials
-                   ? QStringLiteral("Добавлено в ролики: %1").arg(count)
-                   : QStringLiteral("Добавлено в музыку: %1 (с Ctrl — в ролики)").arg(count);
+                   ? QStringLiteral("Добавлено в ролики: %1").arg(files)
+                   : QStringLiteral("Добавлено в музыку: %1 (с Ctrl — в ролики)").arg(files);
         break;
-    case JingleTab:
+    case JingleTabIndex:
         m_lists.JingleList.append(input.files);
         if (count > 0)
             Lister_Repaint(m_lists.JingleList);
-        said = QStringLiteral("Добавлено файлов: %1").arg(count);
+        said = QStringLiteral("Добавлено: %1").arg(files);
         break;
     default:
         m_lists.JoinMList.append(input.files);
         if (count > 0)
             Lister_Repaint(m_lists.JoinMList);
-        said = QStringLiteral("Добавлено файлов: %1").arg(count);
+        said = QStringLiteral("Добавлено: %1").arg(files);
         break;
     }
     if (count == 0)
@@ -72,7 +72,7 @@ void TForm1::openStartFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    PageControl1->setCurrentIndex(JoinTab);
+    PageControl1->setCurrentIndex(JoinTabIndex);
     addFilesFromOutside(paths);
 }
 

@@ -1,10 +1,13 @@
 #include "ui/help_window.h"
 
 #include "build_config.h"
+#include "settings/window_state.h"
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -48,7 +51,14 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Pages);
+    // 927 × 772 where the screen has room; on a 768-pixel screen the text scrolls within
+    // a window whose title bar stays in sight.
     resize(927, 772);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(fittedWindowSize(size(), QSize(400, 300), area.size()));
+        move(area.center() - rect().center());
+    }
 }
 
 QString THelpForm::helpText()

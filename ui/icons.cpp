@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include "ui/button_icon_states.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QIconEngine>
@@ -67,8 +69,8 @@ public:
         if (found != m_made.end())
             return found->second;
         QPixmap made = m_draw(size);
-        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
-            // As Qt greys or tints a picture icon of its own.
+        if (mode == QIcon::Selected) {
+            // As Qt tints a picture icon of its own.
             QStyleOption option;
             option.palette = QApplication::palette();
             made = QApplication::style()->generatedIconPixmap(mode, made, &option);
@@ -277,7 +279,15 @@ std::function<QIcon()> standard(QStyle::StandardPixmap pixmap)
 
 } // namespace
 
+// The role's picture as the theme or the drawing gives it.
+QIcon plainRoleIcon(IconRole role);
+
 QIcon roleIcon(IconRole role)
+{
+    return withButtonStates(plainRoleIcon(role));
+}
+
+QIcon plainRoleIcon(IconRole role)
 {
     preferInstalledTheme();
     switch (role) {
@@ -318,9 +328,11 @@ QIcon roleIcon(IconRole role)
     case IconRole::Clear:
         return themed("edit-clear-all", standard(QStyle::SP_DialogResetButton));
     case IconRole::ClearMusic:
-        return withLetter(roleIcon(IconRole::Clear), QStringLiteral("М"), QColor(0x2f, 0x6f, 0xb3));
+        return withLetter(plainRoleIcon(IconRole::Clear), QStringLiteral("М"),
+                          QColor(0x2f, 0x6f, 0xb3));
     case IconRole::ClearCommercials:
-        return withLetter(roleIcon(IconRole::Clear), QStringLiteral("Р"), QColor(0xb3, 0x4a, 0x2f));
+        return withLetter(plainRoleIcon(IconRole::Clear), QStringLiteral("Р"),
+                          QColor(0xb3, 0x4a, 0x2f));
     case IconRole::Cancel:
         return themed("process-stop", standard(QStyle::SP_BrowserStop));
     case IconRole::Play:

@@ -35,6 +35,7 @@ enum class IconRole {
     Joint,
 };
 
+// The role's picture; disabled, it is faded, so a button that does nothing looks it.
 QIcon roleIcon(IconRole role);
 
 // The window's own icon, drawn so that it needs no image file.

@@ -41,8 +41,7 @@ void TForm1::startJob(const QString& command, const JobRequest& request)
             return;
         }
     }
-    // The converter's caption follows the file it works on.
-    connect(m_jobs, &JobController::caption, this, &QWidget::setWindowTitle, Qt::UniqueConnection);
+    // The window keeps its caption: the converter's file shows in the status line.
     setJobRunning(true);
     if (!m_jobs->start(prepared.pipeline, 0,
                        openPreparedCache(m_cacheMegabytes, m_session.environment())))
@@ -84,39 +83,6 @@ void TForm1::BtnConvert2Click()
     levellingControlsIn({TabSheet3}).first()->fillRequest(request);
     request.files = checkedPaths();
     startJob(QStringLiteral("jingle"), request);
-}
-
-// The plan is handed over as shown, edits of the preview included; it is not rebuilt. It
-// follows the step box, so a box that holds no step means there is no plan to build.
-void TForm1::BtnConvert1Click()
-{
-    if (QString problem = rotationStepProblem(StepEdit->text()); !problem.isEmpty()) {
-        problem[0] = problem[0].toUpper();
-        m_dialogs.information(this, problem);
-        return;
-    }
-    if (!m_rotationProblem.isEmpty()) {
-        m_dialogs.information(this, m_rotationProblem);
-        return;
-    }
-    JobRequest request;
-    request.set(QStringLiteral("out-dir"), LabeledExportZIP->text());
-    request.set(QStringLiteral("name"), LabeledExportZIPfile->text());
-    if (NOTZIPCheckBox->isChecked())
-        request.set(QStringLiteral("loose"), QStringLiteral("1"));
-    request.set(LoudnessOption, loudnessAsked(true));
-    request.set(QStringLiteral("hours"), m_rotationHours);
-    levellingControlsIn({TabSheet2}).first()->fillRequest(request);
-    request.files = m_lists.MixedList;
-    request.values[RotationKinds] = m_lists.TypesList;
-    // The commercials and their campaigns, so the build names those left out for the day.
-    request.values[QStringLiteral("ad")] = m_lists.RolicList;
-    // The music as listed, so the build says what the plan leaves out or repeats.
-    request.values[QStringLiteral("music")] = m_lists.MusicList;
-    for (const QString& rolic : m_lists.RolicList)
-        request.values[RotationCampaigns] << campaignField(m_campaigns.value(rolic));
-    request.values[RotationNotices] = m_rotationNotes;
-    startJob(QStringLiteral("rotation"), request);
 }
 
 void TForm1::BtnConvertMP4Click()
@@ -165,23 +131,30 @@ void TForm1::jobFinished(const JobReport& report)
         return;
     Status(message.status, 0, 0);
     noticeJobEnded(report); // before the message box, which waits for the user
-    // The shops run's note is its table, which its own result shows.
-    if (!message.note.isEmpty() && report.parts.isEmpty())
-        m_dialogs.information(this, message.note);
+    // One box for the job: its notices (what was left out, what was moved where) and a
+    // journal that could not be written go into its result.
+    QString journal;
     if (!journalled)
-        m_dialogs.failure(
-            this, QStringLiteral("Не удалось записать журнал: ") + m_session.journalFile(), error);
+        journal = QStringLiteral("Журнал не дописан (%1): %2")
+                      .arg(error.isEmpty() ? QStringLiteral("файл недоступен") : error,
+                           m_session.journalFile());
     if (!report.parts.isEmpty()) {
-        showShopsRun(report, message);
+        // The shops run's note is its table, which its own result shows.
+        showShopsRun(report, message, journal);
         return;
     }
+    QString text = message.text;
+    if (!message.note.isEmpty())
+        text += QStringLiteral("\n\n") + message.note;
+    if (!journal.isEmpty())
+        text += QStringLiteral("\n\n") + journal;
     QStringList details;
     if (!message.loudness.isEmpty())
         details << QStringLiteral("Громкость и истинный пик:\n") +
                        message.loudness.join(QLatin1Char('\n'));
     if (!message.details.isEmpty())
         details << message.details;
-    const ResultBox box{message.failure, message.text, details.join(QStringLiteral("\n\n")),
+    const ResultBox box{message.failure, text, details.join(QStringLiteral("\n\n")),
                         !message.folder.isEmpty()};
     if (m_dialogs.result(this, box))
         m_dialogs.openFolder(this, message.folder);

@@ -2,6 +2,7 @@
 
 #include "jobs/common/existing_outputs.h"
 #include "jobs/job_table.h"
+#include "services/russian_plural.h"
 #include "ui/dialogs.h"
 
 #include <QFileInfo>
@@ -24,10 +25,15 @@ QString existingFilesQuestion(const QStringList& existing)
         names << QStringLiteral("  ") + QFileInfo(file).fileName();
     if (existing.size() > NamesShown)
         names << QStringLiteral("  … и ещё %1").arg(existing.size() - NamesShown);
-    return QStringLiteral("В папке выгрузки уже есть файлы с теми же именами (%1):\n%2\n\n"
+    if (existing.size() == 1)
+        return QStringLiteral("В папке выгрузки уже есть файл с тем же именем:\n%1\n\n"
+                              "Заменить его или сохранить новый рядом, с номером в имени?")
+            .arg(names.first());
+    return QStringLiteral("В папке выгрузки уже есть %1 с теми же именами:\n%2\n\n"
                           "Заменить их или сохранить новые рядом, с номером в имени?")
-        .arg(existing.size())
-        .arg(names.join(QLatin1Char('\n')));
+        .arg(countRu(existing.size(), QStringLiteral("файл"), QStringLiteral("файла"),
+                     QStringLiteral("файлов")),
+             names.join(QLatin1Char('\n')));
 }
 
 PreparedJob settleJob(Dialogs& dialogs, QWidget* parent, const JobDefinition& job,

@@ -1,5 +1,6 @@
 #include "ui/job_settings_lock.h"
 
+#include "ui/edit_widgets.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
 
@@ -18,7 +19,7 @@ void lockJobSettings(TForm1& window, bool running)
           window.LabeledJingleExportDir, window.TimeFrameImage, window.LabeledExportMP4,
           window.LabeledExportFileMP4, window.TimeFrameImageConvertor,
           window.LabeledDirectoryConvert})
-        edit->setReadOnly(running);
+        setReadOnlyLook(edit, running);
     for (QWidget* control :
          std::initializer_list<QWidget*>{window.NOTZIPCheckBox, window.RotateSelector,
                                          window.RotateSelectorConvertor, window.ConvertType})

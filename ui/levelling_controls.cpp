@@ -34,9 +34,10 @@ LevellingControls::LevellingControls(bool music, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("LevellingControls"));
     m_mode = new QComboBox;
     m_mode->setObjectName(QStringLiteral("LevelMode"));
-    m_mode->addItems({QStringLiteral("mp3gain"), QStringLiteral("по громкости (LUFS)")});
-    m_mode->setToolTip(QStringLiteral("mp3gain: 92 дБ музыка, 95 дБ ролики; по громкости: "
-                                      "линейно к цели в LUFS, без сжатия"));
+    m_mode->addItems(
+        {QStringLiteral("по ReplayGain (mp3gain)"), QStringLiteral("по громкости (LUFS)")});
+    m_mode->setToolTip(QStringLiteral("по ReplayGain (mp3gain): музыка 92 дБ, ролики 95 дБ; по "
+                                      "громкости: линейно к цели в LUFS, без сжатия"));
     auto* targets = new QWidget;
     auto* row = new QHBoxLayout(targets);
     row->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +122,7 @@ void LevellingControls::setReadOnly(bool readOnly)
     m_mode->setEnabled(!readOnly);
     for (QLineEdit* edit : {m_music, m_commercial}) {
         if (edit)
-            edit->setReadOnly(readOnly);
+            setReadOnlyLook(edit, readOnly);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "ui/help_window.h"
 #include "ui/icons.h"
 #include "ui/listening.h"
+#include "ui/rotation_tab.h"
+#include "ui/row_menu.h"
 #include "ui/tool_button_states.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -55,6 +58,7 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     FileList->setSelectionMode(QAbstractItemView::SingleSelection);
     FileList->setUniformItemSizes(true);
     buildToolPanel();
+    m_rotation = new RotationTab(*this);
 
     auto* central = new QWidget;
     // Focus order follows the order widgets join their parent: the tool panel goes first.
@@ -69,8 +73,8 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
     listRow->addWidget(FileList, 1);
     listRow->addWidget(ToolPanel);
     column->addLayout(listRow, 1);
-    column->addWidget(buildRotationSummary());
-    column->addWidget(buildRotationResting());
+    column->addWidget(m_rotation->RotationSummary);
+    column->addWidget(m_rotation->RotationResting);
     setCentralWidget(central);
 
     StatusBar = statusBar();
@@ -97,7 +101,8 @@ TForm1::TForm1(Session& session, Dialogs& dialogs, QWidget* parent)
                 m_jobLocked.append(button);
 
     connectHandlers();
-    new Listening(*this); // not locked by a job: listening goes on while one runs
+    m_listening = new Listening(*this); // not locked by a job: listening goes on while one runs
+    addRowMenu(FileList, [this](QMenu& menu, int row) { fillRowMenu(menu, row); });
     followToolButtonStates(*this);
     applyControlRules();
     PageControl1->setCurrentIndex(0);
@@ -113,13 +118,12 @@ TForm1::~TForm1()
 {
     // The controller stops a running job with the runner, so it goes first.
     delete m_jobs;
-    // The preview's decodes stop before their temporary folder goes with the members.
-    if (m_levelsRunner)
-        m_levelsRunner->cancel();
-    delete m_levels;
-    m_levels = nullptr;
-    // Listening follows the list too; it stops its player while the window is whole.
-    delete findChild<Listening*>(QString(), Qt::FindDirectChildrenOnly);
+    // The tab stops its measures and its joint while the window is whole; listening
+    // follows the list too and stops its player.
+    delete m_rotation;
+    m_rotation = nullptr;
+    delete m_listening;
+    m_listening = nullptr;
     // The list empties as it goes, and the tool buttons it would update may be gone.
     disconnect(FileList->model(), nullptr, this, nullptr);
     disconnect(FileList, nullptr, this, nullptr);
@@ -158,20 +162,13 @@ void TForm1::connectHandlers()
     connect(BtnLoad12, &QPushButton::clicked, this, &TForm1::BtnLoad12Click);
     connect(BtnLoad14, &QPushButton::clicked, this, &TForm1::BtnLoad14Click);
     connect(BtnLoad_Jingle, &QPushButton::clicked, this, &TForm1::BtnLoad_JingleClick);
-    connect(StepEdit, &QLineEdit::textChanged, this, &TForm1::StepEditChange);
-    connect(RadioButtonIsRolic, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
-    connect(RadioButton2, &QRadioButton::toggled, this, &TForm1::RadioButtonIsRolicChange);
-    connect(RotationRuleBox, &QComboBox::currentIndexChanged, this, &TForm1::RotationRuleBoxChange);
-    connect(ArtistGapSpin, &QSpinBox::valueChanged, this, &TForm1::RadioButtonIsRolicChange);
     connect(SearchEdit, &QLineEdit::returnPressed, this, &TForm1::SearchEditKeyPress);
-    connect(NOTZIPCheckBox, &QCheckBox::toggled, this, &TForm1::applyControlRules);
     connect(ConvertType, &QComboBox::currentIndexChanged, this, &TForm1::applyControlRules);
     // The window's only shortcut. A focused line edit takes Ctrl+Z for its own undo first.
     connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
             &TForm1::undoTabSwitch);
     connect(BtnConvert, &QPushButton::clicked, this, &TForm1::BtnConvertClick);
     connect(BtnConvert4, &QPushButton::clicked, this, &TForm1::BtnConvert1Click);
-    connect(BtnShops, &QPushButton::clicked, this, &TForm1::BtnShopsClick);
     connect(BtnConvert2, &QPushButton::clicked, this, &TForm1::BtnConvert2Click);
     connect(BtnConvertMP4, &QPushButton::clicked, this, &TForm1::BtnConvertMP4Click);
     connect(BtnConvertStart, &QPushButton::clicked, this, &TForm1::BtnConvertStartClick);
@@ -196,6 +193,21 @@ void TForm1::connectHandlers()
 QString TForm1::activeTabCaption() const
 {
     return PageControl1->tabText(PageControl1->currentIndex());
+}
+
+MediaLengths& TForm1::mediaLengths()
+{
+    return m_rotation->mediaLengths();
+}
+
+void TForm1::fillRowMenu(QMenu& menu, int row)
+{
+    if (row < 0 || row >= activePaths().size())
+        return;
+    QAction* listen = menu.addAction(roleIcon(IconRole::Play), QStringLiteral("Прослушать"));
+    listen->setObjectName(QStringLiteral("ListenAction"));
+    connect(listen, &QAction::triggered, this, [this, row] { m_listening->playRow(row); });
+    m_rotation->addRowActions(menu, row);
 }
 
 THelpForm* TForm1::HelpForm()

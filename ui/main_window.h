@@ -1,13 +1,11 @@
 #pragma once
 
 #include "jobs/engine/job_definition.h"
-#include "jobs/rotation/rotation_rules.h"
 #include "services/progress.h"
 #include "services/session.h"
 #include "settings/app_settings.h"
 #include "tracklist/list_commands.h"
 #include "tracklist/path_lists.h"
-#include "ui/preview_row_delegate.h"
 
 #include <QMainWindow>
 #include <QRandomGenerator>
@@ -25,8 +23,8 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QMenu;
 class QSpinBox;
-class QAction;
 class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
@@ -35,12 +33,12 @@ class QToolButton;
 namespace tarvo
 {
 
-class AppTemp;
 class DesktopNotice;
 class Dialogs;
 class JobController;
-class LevellingControls;
+class Listening;
 class MediaLengths;
+class RotationTab;
 class THelpForm;
 class ToolRunner;
 struct JobMessage;
@@ -64,6 +62,15 @@ public:
     // Shutdown: settings written, temporary folder removed.
     void FormClose();
 
+    // The tabs of PageControl1, in order.
+    enum TabIndex {
+        JoinTabIndex,
+        RotationTabIndex,
+        JingleTabIndex,
+        JoinMp4TabIndex,
+        ConverterTabIndex
+    };
+
     void Config_Load();
     void Config_Save();
 
@@ -73,19 +80,24 @@ public:
     QString statusText() const;
 
     // While a job runs, everything that would start another job or change the lists is
-    // disabled and "Отмена" shows beside the progress bar. Afterwards the window's caption
-    // comes back (the converter shows its file there) and the controls that do not apply
-    // stay disabled.
+    // disabled, its settings read-only, and "Отмена" shows beside the progress bar.
+    // Afterwards the controls that do not apply stay disabled.
     void setJobRunning(bool running);
     bool isJobRunning() const { return m_jobRunning; }
 
     QString activeTabCaption() const;
     // Full paths of the checked rows, in row order, from the list the rows mirror.
     QStringList checkedPaths() const;
+    // The list the rows mirror on the active tab.
+    const QStringList& activePaths() const;
     PathLists& lists() { return m_lists; }
     const PathLists& lists() const { return m_lists; }
     Session& session() { return m_session; }
     Dialogs& dialogs() { return m_dialogs; }
+    // The "Архив" tab's controller, and listening on every tab.
+    RotationTab& rotation() { return *m_rotation; }
+    const RotationTab& rotation() const { return *m_rotation; }
+    Listening& listening() { return *m_listening; }
     // Made on first use: its text and fixed font cost the window's first paint.
     THelpForm* HelpForm();
     int searchPosition() const { return m_searchPosition; }
@@ -98,13 +110,6 @@ public:
     void Lister_Repaint(const QStringList& paths);
     bool FilesLoad();
     bool Jingle_MusicLoad();
-    void Lister_MusicLoad();
-    void Lister_RolicLoad();
-    void Lister_ClearMusics();
-    void Lister_ClearRolics();
-    // Rebuilds the rotation plan and its preview; false (plan kept) when the step is
-    // not a usable number.
-    bool rebuildRotationPlan();
     void ItemClear();
     // Ctrl+Z: the lists the last tab switch emptied come back, on the tab they belong to and
     // while no list has changed since; otherwise nothing happens.
@@ -124,11 +129,17 @@ public:
     void rememberWindowState() const;
     // Where notices of jobs that end while the user works elsewhere go; none by default.
     void setDesktopNotice(DesktopNotice* notice) { m_desktopNotice = notice; }
-    // What preview row k shows besides its name (plain rows off "Архив").
-    PreviewRowLook previewRow(int row) const;
-    MediaLengths& mediaLengths() { return *m_lengths; }
-    // Loudness of the rotation's files, measured once "Архив" levels by loudness; none before.
-    MediaLengths* mediaLevels() { return m_levels; }
+    // The lengths of the rotation's files (its controller's).
+    MediaLengths& mediaLengths();
+
+    // The shared open dialog: the files chosen, its starting folder following them.
+    QStringList openFiles();
+    // Any change of a list ends the chance to bring back what a tab switch emptied.
+    void forgetClearedLists();
+    // Checks the request by its job's rules, then runs it off the window's thread with
+    // the inputs locked; a refusal is shown instead.
+    void startJob(const QString& command, const JobRequest& request);
+    QString loudnessAsked(bool levellingJob) const;
 
     // Controls, by their given names.
     QTabWidget* PageControl1 = nullptr;
@@ -143,12 +154,6 @@ public:
     QStackedWidget* ToolPanel = nullptr;
     QWidget *Glue = nullptr, *Mixer = nullptr, *Page1 = nullptr, *Convertor = nullptr;
     QStatusBar* StatusBar = nullptr;
-    QLabel* RotationSummary = nullptr; // under the list on "Архив": counts and play time
-    // Under it: the commercials the day's plan leaves out, greyed, with the reason.
-    QListWidget* RotationResting = nullptr;
-    // "Период показа…" on a commercial's row of the preview, and on a row left out.
-    QAction* CampaignAction = nullptr;
-    QAction* RestingCampaignAction = nullptr;
 
     // "Склейка"
     QPushButton* BtnLoad = nullptr;
@@ -242,9 +247,6 @@ public slots:
     void BtnLoad16Click();
     void StepEditChange();
     void RadioButtonIsRolicChange();
-    void RotationRuleBoxChange();
-    // "Период показа…" of a commercial, by its full path.
-    void editCampaign(const QString& path);
     void BtnLoad_JingleClick();
     void BtnHealpClick();
     void SearchEditKeyPress();
@@ -260,17 +262,16 @@ public slots:
     void BtnConvertStartClick();
     // A job has ended: journal record, status line, the report to the user.
     void jobFinished(const tarvo::JobReport& report);
-    // The shops run's end: the count of shops and their table instead of the result box.
-    void showShopsRun(const tarvo::JobReport& report, const tarvo::JobMessage& message);
+    // The shops run's end: the count of shops and their table instead of the result box,
+    // and a journal that could not be written.
+    void showShopsRun(const tarvo::JobReport& report, const tarvo::JobMessage& message,
+                      const QString& journalProblem);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The tabs of PageControl1, in order.
-    enum Tab { JoinTab, RotationTab, JingleTab, JoinMp4Tab, ConverterTab };
-
     // Layout, one part per area of the window.
     void buildTabs();
     QWidget* buildJoinTab();
@@ -303,24 +304,10 @@ private:
     void runCommand(int (*command)(TrackRows&, int, const Mirrors&));
     void setAllChecks(bool checked);
     void ItemShuffle();
-    void deletePlanEntry();
-    QLabel* buildRotationSummary();
-    QWidget* buildRotationResting();
-    void showRotationSummary();
-    // Lengths of files joining the rotation's lists, and their loudness when it levels so.
-    void measureEntries(const QStringList& files);
-    // The loudness of every file of the rotation's lists, when it levels by loudness.
-    void measureLevels(const QStringList& files);
-    bool rotationByLoudness() const;
-    // The gain a preview row's file will get ("+3,2 дБ"), "…" while measured, "?"
-    // unmeasurable; empty when the rotation levels by mp3gain.
-    QString entryGainText(const QString& path, bool commercial, bool* peakBound = nullptr) const;
-    void showRotationResting();
-    bool rotationByMinutes() const;
-    void updateCampaignAction();
+    // The list's context menu: listening, and on "Архив" the row's own actions.
+    void fillRowMenu(QMenu& menu, int row);
     void noticeJobEnded(const JobReport& report);
     void pickFolder(QLineEdit* edit);
-    QStringList openFiles();
 
     // The lists a tab switch emptied, with the rows as they were shown.
     struct ClearedLists {
@@ -331,15 +318,8 @@ private:
     };
     void clearAllLists();
     void keepClearedLists(ClearedLists cleared);
-    // Any change of a list ends the chance to bring back what a tab switch emptied.
-    void forgetClearedLists();
-    // "Имя файла (zip)" without an archive, the picture interval and turn for MP3.
+    // The picture interval and turn for MP3.
     void applyControlRules();
-
-    // Checks the request by its job's rules, then runs it off the window's thread with
-    // the inputs locked; a refusal is shown instead.
-    void startJob(const QString& command, const JobRequest& request);
-    QString loudnessAsked(bool levellingJob) const;
 
     AppSettings settingsFromControls() const;
     void applySettings(const AppSettings& settings);
@@ -349,18 +329,12 @@ private:
     THelpForm* m_helpForm = nullptr;
     std::unique_ptr<ToolRunner> m_runner;
     DesktopNotice* m_desktopNotice = nullptr;
-    MediaLengths* m_lengths = nullptr;
-    MediaLengths* m_levels = nullptr;
-    // The preview's own: a job empties the session's temporary folder as it starts, and
-    // closing the window stops the decodes under way.
-    std::unique_ptr<AppTemp> m_levelsTemp;
-    std::shared_ptr<ToolRunner> m_levelsRunner;
-    LevellingControls* m_rotationLevels = nullptr;
+    RotationTab* m_rotation = nullptr;
+    Listening* m_listening = nullptr;
     JobController* m_jobs = nullptr;
     PathLists m_lists;
     int m_listsTab = 0; // the tab whose lists m_lists holds
     std::optional<ClearedLists> m_cleared;
-    QString m_caption; // the window's caption while a job may show its file instead
     QRandomGenerator m_random;
     QLabel* m_statusLabel = nullptr;
     QWidget* m_progressRow = nullptr;
@@ -373,14 +347,8 @@ private:
     QString m_openMusicDialogFolder;
     QString m_loudnessEverywhere; // [loudness] all, kept as read
     QString m_cacheMegabytes;     // [cache] megabytes, kept as read
-    QString m_rotationHours;      // [mixer] hours, kept as read
     QString m_joinMp4Terminal;    // [gluemp4] terminal, kept as read
     QString m_saveDialogZIPFolder;
-    QString m_otherRuleStep = QStringLiteral("15"); // the box's value under the other rule
-    QHash<QString, Campaign> m_campaigns;           // [campaigns], by commercial's path
-    QList<RestingCommercial> m_resting;             // left out of the plan shown
-    QStringList m_rotationNotes;                    // what the plan's rules could not meet
-    QString m_rotationProblem; // why the minutes rule has no plan yet, or empty
     bool m_jobRunning = false;
     bool m_closePending = false;
     bool m_closed = false;

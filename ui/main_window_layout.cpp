@@ -225,6 +225,8 @@ QWidget* TForm1::buildRotationTab()
     NOTZIPCheckBox = named(new QCheckBox(QStringLiteral("Выгрузить без сжатия")), "NOTZIPCheckBox");
     SpeedButton2 = pickerButton(IconRole::Folder, "SpeedButton2");
     LabeledExportZIPfile = edit(QStringLiteral("output"), "LabeledExportZIPfile", 170);
+    LabeledExportZIPfile->setToolTip(QStringLiteral(
+        "Начало имени архива; без сжатия — имя списка воспроизведения и эфирной справки"));
     BtnConvert4 = buildButton(QStringLiteral("Собрать"), IconRole::Build, "BtnConvert4");
 
     // Two rows: what the rotation is made of and how it is levelled, then its order by
@@ -264,9 +266,10 @@ QWidget* TForm1::buildJingleTab()
     auto* tab = new QWidget;
     QHBoxLayout* row = parametersRow(tab, GroupBox3, "GroupBox3");
     BtnLoad_Jingle = loadButton(QStringLiteral("Ролики"), IconRole::Commercials, "BtnLoad_Jingle");
-    // "output" is no file: shown greyed as a hint, not as a path the job would look for.
+    // The default names no file: a greyed hint says what goes here, not a path the job
+    // would look for.
     LabeledJingleFile = edit(QString(), "LabeledJingleFile");
-    LabeledJingleFile->setPlaceholderText(QStringLiteral("output"));
+    LabeledJingleFile->setPlaceholderText(QStringLiteral("выберите файл джингла кнопкой справа"));
     SpeedButton4 = pickerButton(IconRole::PickFile, "SpeedButton4");
     LabeledJingleExportDir = edit(QStringLiteral("output"), "LabeledJingleExportDir", 260);
     SpeedButton3 = pickerButton(IconRole::Folder, "SpeedButton3");

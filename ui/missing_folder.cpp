@@ -13,14 +13,14 @@ bool offerMissingFolder(Dialogs& dialogs, QWidget* parent, const QString& folder
     // A relative name would be made wherever the program happened to start.
     if (folder.isEmpty() || QDir::isRelativePath(folder) || QFileInfo::exists(folder))
         return true;
-    // Declined: the job's own check refuses it, with the words it always had.
+    // Declined: the user knows the folder is missing, and a second box would only say so.
     if (!dialogs.question(parent,
                           QStringLiteral("Папки выгрузки «%1» нет. Создать её?").arg(folder)))
-        return true;
+        return false;
     if (QDir().mkpath(folder))
         return true;
-    dialogs.information(parent, QStringLiteral("Не удалось создать папку «%1»: нет прав на "
-                                               "запись или диск недоступен")
+    dialogs.information(parent, QStringLiteral("Нет прав на запись или диск недоступен: папка "
+                                               "«%1» не создана")
                                     .arg(folder));
     return false;
 }

@@ -1,93 +1,96 @@
-// The rotation's rules on "Архив": by tracks or by minutes of music, artist spacing, and
-// the commercials' campaigns ("Период показа…") with those the day's plan leaves out.
+// The rotation's rules on "Архив": by tracks or by minutes of music, and the commercials'
+// campaigns ("Период показа…") with those the day's plan leaves out.
 #include "jobs/rotation/chain/campaign_settings.h"
 #include "ui/dialogs.h"
 #include "ui/edit_widgets.h"
 #include "ui/main_window.h"
 #include "ui/rotation_rule_controls.h"
+#include "ui/rotation_tab.h"
+#include "ui/row_menu.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QTabWidget>
+#include <QMenu>
 
 namespace tarvo
 {
 
 void showRotationRuleSuffix(QLineEdit* stepEdit, bool minutes)
 {
-    if (auto* suffixed = qobject_cast<SuffixLineEdit*>(stepEdit))
-        suffixed->suffixLabel()->setText(minutes ? QStringLiteral("минут")
-                                                 : QStringLiteral("треков"));
+    auto* suffixed = qobject_cast<SuffixLineEdit*>(stepEdit);
+    if (!suffixed)
+        return;
+    if (minutes)
+        suffixed->followCount(QStringLiteral("минута"), QStringLiteral("минуты"),
+                              QStringLiteral("минут"));
+    else
+        suffixed->followCount(QStringLiteral("трек"), QStringLiteral("трека"),
+                              QStringLiteral("треков"));
 }
 
-bool TForm1::rotationByMinutes() const
+namespace
 {
-    return RotationRuleBox->currentIndex() == 1;
-}
 
-// The box keeps each rule's number: switching shows the other one's.
-void TForm1::RotationRuleBoxChange()
-{
-    const QString shown = StepEdit->text();
-    showRotationRuleSuffix(StepEdit, rotationByMinutes());
-    {
-        const QSignalBlocker quiet(StepEdit);
-        StepEdit->setText(m_otherRuleStep);
-    }
-    m_otherRuleStep = shown;
-    StepEditChange();
-}
+const QString CampaignCaption = QStringLiteral("Период показа…");
 
-QWidget* TForm1::buildRotationResting()
+} // namespace
+
+void RotationTab::buildBelowList()
 {
+    RotationSummary = new QLabel;
+    RotationSummary->setObjectName(QStringLiteral("RotationSummary"));
+    RotationSummary->setWordWrap(true);
+    RotationSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RotationSummary->hide();
+
     RotationResting = new QListWidget;
     RotationResting->setObjectName(QStringLiteral("RotationResting"));
     RotationResting->setSelectionMode(QAbstractItemView::SingleSelection);
     RotationResting->setMaximumHeight(4 * RotationResting->fontMetrics().height() + 8);
-    RotationResting->setToolTip(QStringLiteral("Ролики, которые сегодня не в эфире"));
+    RotationResting->setToolTip(
+        QStringLiteral("Ролики, которые сегодня не в эфире; период показа — двойной щелчок"));
     RotationResting->hide();
-    const QString caption = QStringLiteral("Период показа…");
-    CampaignAction = new QAction(caption, FileList);
-    CampaignAction->setObjectName(QStringLiteral("CampaignAction"));
-    FileList->addAction(CampaignAction);
-    FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(CampaignAction, &QAction::triggered, this, [this] {
-        const int row = selectedRow();
-        if (row >= 0 && row < m_lists.MixedList.size() &&
-            m_lists.TypesList.value(row) == QLatin1String("R"))
-            editCampaign(m_lists.MixedList.at(row));
+    addRowMenu(RotationResting, [this](QMenu& menu, int row) {
+        if (row >= m_resting.size())
+            return;
+        const QString path = m_resting.at(row).path;
+        QAction* campaign = menu.addAction(CampaignCaption);
+        campaign->setObjectName(QStringLiteral("CampaignAction"));
+        connect(campaign, &QAction::triggered, this, [this, path] { editCampaign(path); });
     });
-    RestingCampaignAction = new QAction(caption, RotationResting);
-    RestingCampaignAction->setObjectName(QStringLiteral("RestingCampaignAction"));
-    RotationResting->addAction(RestingCampaignAction);
-    RotationResting->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(RestingCampaignAction, &QAction::triggered, this, [this] {
-        const int row = RotationResting->currentRow();
+    connect(RotationResting, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int row = RotationResting->row(item);
         if (row >= 0 && row < m_resting.size())
             editCampaign(m_resting.at(row).path);
     });
-    connect(RotationResting, &QListWidget::itemDoubleClicked, RestingCampaignAction,
-            &QAction::trigger);
-    connect(FileList, &QListWidget::currentRowChanged, this, &TForm1::updateCampaignAction);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::updateCampaignAction);
-    updateCampaignAction();
-    return RotationResting;
 }
 
-// Only a commercial's row of the rotation has a campaign.
-void TForm1::updateCampaignAction()
+void RotationTab::addRowActions(QMenu& menu, int row)
 {
-    const int row = selectedRow();
-    CampaignAction->setVisible(PageControl1->currentIndex() == RotationTab && row >= 0 &&
-                               m_lists.TypesList.value(row) == QLatin1String("R"));
+    const PathLists& lists = m_window.lists();
+    if (!onTab() || row < 0 || row >= lists.MixedList.size())
+        return;
+    QAction* joint = menu.addAction(QStringLiteral("Прослушать стык"));
+    joint->setObjectName(QStringLiteral("JointAction"));
+    joint->setEnabled(!m_joint.isRunning());
+    connect(joint, &QAction::triggered, this, [this, row] {
+        m_window.FileList->setCurrentRow(row);
+        playJoint();
+    });
+    // Only a commercial has a campaign.
+    if (lists.TypesList.value(row) != QLatin1String("R"))
+        return;
+    const QString path = lists.MixedList.at(row);
+    QAction* campaign = menu.addAction(CampaignCaption);
+    campaign->setObjectName(QStringLiteral("CampaignAction"));
+    connect(campaign, &QAction::triggered, this, [this, path] { editCampaign(path); });
 }
 
-void TForm1::showRotationResting()
+void RotationTab::showRotationResting()
 {
-    const bool shown = PageControl1->currentIndex() == RotationTab && !m_resting.isEmpty();
+    const bool shown = onTab() && !m_resting.isEmpty();
     RotationResting->clear();
     const QDate today = QDate::currentDate();
     for (const RestingCommercial& resting : m_resting) {
@@ -98,10 +101,11 @@ void TForm1::showRotationResting()
     RotationResting->setVisible(shown);
 }
 
-void TForm1::editCampaign(const QString& path)
+void RotationTab::editCampaign(const QString& path)
 {
+    TForm1& w = m_window;
     const std::optional<Campaign> chosen =
-        m_dialogs.campaignPeriod(this, QFileInfo(path).fileName(), m_campaigns.value(path));
+        w.dialogs().campaignPeriod(&w, QFileInfo(path).fileName(), m_campaigns.value(path));
     if (!chosen)
         return;
     if (chosen->isAlways())
@@ -109,10 +113,14 @@ void TForm1::editCampaign(const QString& path)
     else
         m_campaigns.insert(path, *chosen);
     QString error;
-    if (!saveCampaign(m_session.ConfigFile(), path, *chosen, &error))
-        m_dialogs.failure(
-            this, QStringLiteral("Не удалось сохранить период показа: ") + m_session.ConfigFile(),
-            error);
+    const QString configFile = w.session().ConfigFile();
+    // Kept for this run all the same: the plan below follows it.
+    if (!saveCampaign(configFile, path, *chosen, &error))
+        w.dialogs().failure(&w,
+                            QStringLiteral("Файл настроек не записан: период показа «%1» "
+                                           "действует только до закрытия программы")
+                                .arg(QFileInfo(path).fileName()),
+                            configFile + QStringLiteral("\n") + error);
     rebuildRotationPlan();
 }
 

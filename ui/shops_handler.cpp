@@ -29,11 +29,14 @@ void TForm1::BtnShopsClick()
 }
 
 // The run counts shops, not files, and ends with the table of them.
-void TForm1::showShopsRun(const JobReport& report, const JobMessage& message)
+void TForm1::showShopsRun(const JobReport& report, const JobMessage& message,
+                          const QString& journalProblem)
 {
     QStringList text{report.successText};
     if (report.cancelled)
         text << QStringLiteral("Задание остановлено.");
+    if (!journalProblem.isEmpty())
+        text << journalProblem;
     // The chain's report is the run's last file; what the shops made is in their rows.
     if (!report.files.isEmpty() && report.files.last().endsWith(QLatin1String(".airplay.html")))
         text << QStringLiteral("Эфирная справка сети: ") + report.files.last();

@@ -1,7 +1,7 @@
 // Start-up and shutdown of the window, and the settings file read into and written from
 // its controls.
 #include "build_config.h"
-#include "jobs/rotation/chain/campaign_settings.h"
+#include "jobs/common/video_clip.h"
 #include "services/command_runner.h"
 #include "services/tools.h"
 #include "services/version_check.h"
@@ -9,7 +9,7 @@
 #include "ui/dialogs.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
-#include "ui/rotation_rule_controls.h"
+#include "ui/rotation_tab.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <memory>
 
 namespace tarvo
@@ -56,15 +57,8 @@ void TForm1::FormCreate()
     auto* lookup = new VersionLookup(this);
     connect(lookup, &VersionLookup::finished, this, [this, lookup, version](const QString& answer) {
         lookup->deleteLater();
-        // During a job the title may show the converter's file; the caption waits for its end.
-        const auto updated = [&](const QString& caption) {
-            return captionAfterVersionCheck(caption, trimControls(answer), version,
-                                            QString::fromUtf8(build::DownloadPage));
-        };
-        if (m_jobRunning)
-            m_caption = updated(m_caption);
-        else
-            setWindowTitle(updated(windowTitle()));
+        setWindowTitle(captionAfterVersionCheck(windowTitle(), trimControls(answer), version,
+                                                QString::fromUtf8(build::DownloadPage)));
     });
     // Its first use loads the network stack's plugins and proxy settings on this thread.
     runAfterFirstPaint(this, [lookup = QPointer<VersionLookup>(lookup), url] {
@@ -104,13 +98,7 @@ AppSettings TForm1::settingsFromControls() const
     settings.joinPause = SplitSEdit->text();
     settings.joinOutputDir = LabeledExport->text();
     settings.joinBaseName = LabeledExportFile->text();
-    settings.rotationStep = rotationByMinutes() ? m_otherRuleStep : StepEdit->text();
-    settings.rotationMinutes = rotationByMinutes() ? StepEdit->text() : m_otherRuleStep;
-    settings.rotationRule =
-        rotationByMinutes() ? QStringLiteral("minutes") : QStringLiteral("tracks");
-    settings.rotationArtistGap = QString::number(ArtistGapSpin->value());
-    settings.rotationOutputDir = LabeledExportZIP->text();
-    settings.rotationBaseName = LabeledExportZIPfile->text();
+    m_rotation->store(settings);
     settings.jingleFile = LabeledJingleFile->text();
     settings.jingleOutputDir = LabeledJingleExportDir->text();
     settings.openDialogFiles = m_openDialogFilesFolder;
@@ -118,8 +106,13 @@ AppSettings TForm1::settingsFromControls() const
     settings.openMusicDialog = m_openMusicDialogFolder;
     settings.joinMp4OutputDir = LabeledExportMP4->text();
     settings.joinMp4BaseName = LabeledExportFileMP4->text();
+    settings.joinMp4ImageSeconds = TimeFrameImage->text();
+    settings.joinMp4Rotate = rotationDegrees(std::max(0, RotateSelector->currentIndex()));
     settings.convertOutputDir = LabeledDirectoryConvert->text();
     settings.convertImageSeconds = TimeFrameImageConvertor->text();
+    settings.convertFormat =
+        ConvertType->currentIndex() == 1 ? QStringLiteral("mp4") : QStringLiteral("mp3");
+    settings.convertRotate = rotationDegrees(std::max(0, RotateSelectorConvertor->currentIndex()));
     // The rotation's controls hold both targets; the tabs agree.
     levellingControlsIn({TabSheet2}).first()->store(settings);
     return settings;
@@ -130,20 +123,7 @@ void TForm1::applySettings(const AppSettings& settings)
     SplitSEdit->setText(settings.joinPause);
     LabeledExport->setText(settings.joinOutputDir);
     LabeledExportFile->setText(settings.joinBaseName);
-    {
-        // The box holds the step of the rule shown; the other rule's waits beside it.
-        const bool minutes = settings.rotationRule == QLatin1String("minutes");
-        const QSignalBlocker quiet(RotationRuleBox);
-        RotationRuleBox->setCurrentIndex(minutes ? 1 : 0);
-        showRotationRuleSuffix(StepEdit, minutes);
-        StepEdit->setText(minutes ? settings.rotationMinutes : settings.rotationStep);
-        m_otherRuleStep = minutes ? settings.rotationStep : settings.rotationMinutes;
-        bool number = false;
-        const int gap = settings.rotationArtistGap.toInt(&number);
-        ArtistGapSpin->setValue(number ? gap : 0);
-    }
-    LabeledExportZIP->setText(settings.rotationOutputDir);
-    LabeledExportZIPfile->setText(settings.rotationBaseName);
+    m_rotation->load(settings, m_session.ConfigFile());
     // The settings file's default names no jingle; the placeholder says it instead.
     const bool noJingle = settings.jingleFile == QLatin1String("outfile") ||
                           settings.jingleFile == QLatin1String("output");
@@ -154,14 +134,17 @@ void TForm1::applySettings(const AppSettings& settings)
     m_openMusicDialogFolder = settings.openMusicDialog;
     LabeledExportMP4->setText(settings.joinMp4OutputDir);
     LabeledExportFileMP4->setText(settings.joinMp4BaseName);
+    TimeFrameImage->setText(settings.joinMp4ImageSeconds);
+    RotateSelector->setCurrentIndex(std::max(0, rotationIndex(settings.joinMp4Rotate)));
     LabeledDirectoryConvert->setText(settings.convertOutputDir);
     TimeFrameImageConvertor->setText(settings.convertImageSeconds);
+    ConvertType->setCurrentIndex(settings.convertFormat == QLatin1String("mp4") ? 1 : 0);
+    RotateSelectorConvertor->setCurrentIndex(std::max(0, rotationIndex(settings.convertRotate)));
     m_loudnessEverywhere = settings.loudnessEverywhere;
     for (LevellingControls* level :
          levellingControlsIn({TabSheet1, TabSheet2, TabSheet3, TabSheet5}))
         level->load(settings);
     m_cacheMegabytes = settings.cacheMegabytes;
-    m_rotationHours = settings.rotationHours;
     m_joinMp4Terminal = settings.joinMp4Terminal;
 }
 
@@ -169,17 +152,19 @@ void TForm1::Config_Load()
 {
     applySettings(
         loadAppSettings(m_session.ConfigFile(), m_session.homeDir(), settingsFromControls()));
-    m_campaigns = loadCampaigns(m_session.ConfigFile());
 }
 
 void TForm1::Config_Save()
 {
     // The user's typed settings would be lost without a word otherwise.
+    // The reason first, then what it costs; the file's path below.
     QString error;
-    if (!saveAppSettings(m_session.ConfigFile(), settingsFromControls(), &error))
-        m_dialogs.failure(
-            this, QStringLiteral("Не удалось сохранить настройки: ") + m_session.ConfigFile(),
-            error);
+    if (!saveAppSettings(m_session.ConfigFile(), settingsFromControls(), &error)) {
+        QString reason = error.isEmpty() ? QStringLiteral("файл настроек не записан") : error;
+        reason[0] = reason[0].toUpper();
+        m_dialogs.failure(this, reason + QStringLiteral(" — настройки этого сеанса не сохранены"),
+                          m_session.ConfigFile());
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -67,13 +67,8 @@ QString TForm1::statusText() const
 
 void TForm1::setJobRunning(bool running)
 {
-    // The converter puts the file it works on into the title; the caption comes back after.
-    if (running && !m_jobRunning) {
+    if (running && !m_jobRunning)
         forgetClearedLists();
-        m_caption = windowTitle();
-    } else if (!running && m_jobRunning) {
-        setWindowTitle(m_caption);
-    }
     m_jobRunning = running;
     for (QWidget* widget : m_jobLocked)
         widget->setEnabled(!running);

@@ -1,6 +1,7 @@
 // A tab switch empties every list; Ctrl+Z on the tab they belonged to brings them back
 // while nothing has changed since.
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -47,7 +48,7 @@ void TForm1::undoTabSwitch()
     forgetClearedLists();
     m_lists = std::move(cleared.lists);
     setFileListRows(cleared.rows, cleared.selected);
-    showRotationSummary();
+    m_rotation->listsRestored();
 }
 
 } // namespace tarvo

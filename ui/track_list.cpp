@@ -2,6 +2,7 @@
 // the row-count hint and search.
 #include "tracklist/search.h"
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,9 +29,9 @@ void TForm1::PageControl1Change(int index)
 QStringList& TForm1::activeList()
 {
     switch (PageControl1->currentIndex()) {
-    case RotationTab:
+    case RotationTabIndex:
         return m_lists.MixedList;
-    case JingleTab:
+    case JingleTabIndex:
         return m_lists.JingleList;
     default:
         return m_lists.JoinMList;
@@ -39,14 +40,19 @@ QStringList& TForm1::activeList()
 
 Mirrors TForm1::activeMirrors()
 {
-    if (PageControl1->currentIndex() == RotationTab)
+    if (PageControl1->currentIndex() == RotationTabIndex)
         return Mirrors().add(m_lists.MixedList).add(m_lists.TypesList).add(m_lists.MixedSources);
     return Mirrors().add(activeList());
 }
 
+const QStringList& TForm1::activePaths() const
+{
+    return const_cast<TForm1*>(this)->activeList();
+}
+
 QStringList TForm1::checkedPaths() const
 {
-    const QStringList& paths = const_cast<TForm1*>(this)->activeList();
+    const QStringList& paths = activePaths();
     QStringList checked;
     for (int row = 0; row < FileList->count() && row < paths.size(); ++row)
         if (FileList->item(row)->checkState() == Qt::Checked)
@@ -126,6 +132,7 @@ void TForm1::clearAllLists()
     // The lists first: the tool buttons look at them as the rows go.
     m_lists.clear();
     FileList->clear();
+    m_rotation->listsCleared();
 }
 
 void TForm1::SearchEditKeyPress()

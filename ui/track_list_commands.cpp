@@ -1,6 +1,7 @@
 // The list commands of the tool panel and the list keys, and the loaders of the join and
 // jingle tabs.
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -13,7 +14,7 @@ void TForm1::runCommand(int (*command)(TrackRows&, int, const Mirrors&))
     TrackRows rows = fileListRows();
     const int selected = command(rows, selectedRow(), activeMirrors());
     setFileListRows(rows, selected);
-    showRotationSummary();
+    m_rotation->showRotationSummary();
 }
 
 void TForm1::setAllChecks(bool checked)
@@ -103,8 +104,8 @@ bool TForm1::FileListKeyDown(int key)
         return false;
     switch (key) {
     case Qt::Key_Delete:
-        if (PageControl1->currentIndex() == RotationTab)
-            deletePlanEntry();
+        if (PageControl1->currentIndex() == RotationTabIndex)
+            m_rotation->deletePlanEntry();
         else
             runCommand(ItemDeleted);
         return true;

@@ -1,5 +1,6 @@
 #include "jobs/common/loudness_level.h"
 
+#include "jobs/common/common_form.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/engine/tool_steps.h"
 
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarvo
 {
@@ -20,20 +22,19 @@ constexpr double EncoderOvershoot = 0.3;
 // Taken off again below the ceiling when a result still passed it, doubled on each try:
 // the encoder's overshoot moves with the gain, more on noise than on tones.
 constexpr double PeakMargin = 0.1;
-// How near the target an encode must land before it is kept; a second encode corrects
-// what the encoder's low-pass took off.
-constexpr double AimTolerance = 0.3;
+// How near the target an encode must land before it is kept; another encode corrects what
+// the encoder's low-pass and the resampling took off.
+constexpr double AimTolerance = 0.1;
 // mp3gain's steps are taken only this near the wanted gain: a few tenths leave room for
 // the tolerance.
 constexpr double StepTolerance = 0.3;
 constexpr int MostEncodes = 5;
-
-bool isMpegAudio(const MediaFacts& facts)
-{
-    return facts.container == QLatin1String("MPEG Audio") &&
-           facts.audio.format.startsWith(QLatin1String("MPEG Audio Layer")) &&
-           facts.audio.channels >= 1 && facts.audio.channels <= 2 && !facts.video.present;
-}
+// The encoder's loss is learnt from a stretch of this many seconds in the middle of a source
+// at least this long (a shorter one is encoded again when the first encode misses), and
+// believed up to this much.
+constexpr double StretchSeconds = 6;
+constexpr double StretchFrom = 30;
+constexpr double MostPredictedLoss = 2;
 
 QString figures(const Loudness& loudness)
 {
@@ -52,14 +53,15 @@ std::optional<Loudness> measure(JobContext& context, JobReport& report, const QS
 }
 
 std::optional<Loudness> measureSource(JobContext& context, JobReport& report, const QString& source,
-                                      const MediaFacts& facts, const QString& scratch)
+                                      MediaFacts& facts, const QString& scratch,
+                                      MeasuredStretch* stretch)
 {
     bool decoded = true;
     QString error;
     const std::optional<Loudness> heard = measureHeard(
         source, facts, scratch,
         [&](const ToolStep& step) { return decoded = runStep(context, report, source, step); },
-        &error, [&context] { return context.cancelled(); });
+        &error, [&context] { return context.cancelled(); }, stretch);
     // A failed decode is in the report already.
     if (!heard && decoded && !context.cancelled())
         addFailure(report, source, step::Measure, -1, error);
@@ -74,6 +76,33 @@ std::optional<Loudness> measureMade(JobContext& context, JobReport& report, cons
     });
 }
 
+// What the encoder takes off the loudness at `gain`, learnt from the stretch of the source
+// measured beside the whole, encoded alone first: a few seconds cost a small share of the
+// whole's encode, where a second encode of the whole would cost all of it. 0 when it
+// cannot be told (the stretch silent, the step failed: the encodes correct it then).
+double encoderLoss(JobContext& context, const QString& source, const MeasuredStretch& stretch,
+                   double gain, const QString& excerpt)
+{
+    if (!stretch.loudness || !std::isfinite(stretch.loudness->integrated) ||
+        stretch.loudness->integrated < -60)
+        return 0;
+    JobReport ignored; // a stretch that fails says nothing of the whole
+    const bool made =
+        runStep(context, ignored, source,
+                commonMp3ExcerptStep(source, stretch.start, stretch.seconds, excerpt, gain));
+    double encoded = -std::numeric_limits<double>::infinity();
+    if (made) {
+        if (const std::optional<Loudness> measured =
+                measureLoudness(excerpt, nullptr, [&context] { return context.cancelled(); }))
+            encoded = measured->integrated;
+    }
+    QFile::remove(excerpt);
+    if (!std::isfinite(encoded))
+        return 0;
+    const double loss = stretch.loudness->integrated + gain - encoded;
+    return std::abs(loss) <= MostPredictedLoss ? loss : 0;
+}
+
 // The gain that reaches the target and the one the ceiling allows, from what a file made
 // with `gain` measured (loudness and peak follow a linear gain).
 struct GainRoom {
@@ -83,6 +112,13 @@ struct GainRoom {
 GainRoom roomAfter(const Loudness& made, double gain, double target, double ceiling)
 {
     return {gain + target - made.integrated, gain + ceiling - made.truePeak};
+}
+
+// The ceiling, not the target, decides the gain: reaching the target would leave less than
+// the margin under it. One rule for the encodes and for the verdict on their result.
+bool peakHeld(const GainRoom& room)
+{
+    return room.reach > room.allowed - PeakMargin;
 }
 
 } // namespace
@@ -126,73 +162,52 @@ QString plannedGainText(const PlannedGain& plan)
     return plan.peakBound ? gain + QStringLiteral(" (пик)") : gain;
 }
 
-std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& facts,
-                                     const QString& scratch, const StepRun& run, QString* error,
-                                     const std::function<bool()>& stop)
-{
-    if (isMpegAudio(facts))
-        return measureLoudness(source, error, stop, MeasuredChannels::Mono);
-    if (!run(measuredFormStep(source, scratch))) {
-        QFile::remove(scratch);
-        return std::nullopt;
-    }
-    const std::optional<Loudness> loudness = measureRawMonoLoudness(scratch, 44100, error, stop);
-    QFile::remove(scratch);
-    return loudness;
-}
-
-std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
-                                              const QString& scratch, QString* error,
-                                              const std::function<bool()>& stop)
-{
-    const MediaFacts facts = probeMediaFacts(source, runner);
-    QString decodeError;
-    const std::optional<Loudness> heard = measureHeard(
-        source, facts, scratch,
-        [&](const ToolStep& step) {
-            const ToolRun run = runner.run(programName(step.tool), step.arguments);
-            if (toolSucceeded(step.tool, run))
-                return true;
-            decodeError = run.diagnostics();
-            return false;
-        },
-        error, stop);
-    if (!heard && error && error->isEmpty())
-        *error = decodeError;
-    return heard;
-}
-
 QString levelNotice(const QString& input, const PreparedFacts::Level& level)
 {
     if (!std::isfinite(level.made.integrated))
         return QStringLiteral("%1: тишина, громкость не выровнена")
             .arg(QFileInfo(input).fileName());
+    QStringList said;
+    // No gated loudness exists for it: what the figures rest on is said.
+    if (level.made.wholeLength)
+        said << QStringLiteral("короче 0,4 с, громкость измерена по всей длине, приблизительно");
     const double quieter = level.target - level.made.integrated;
-    if (level.lowered <= 0 || std::round(quieter * 10) <= 0)
+    if (level.lowered > 0 && std::round(quieter * 10) > 0)
+        said << QStringLiteral("тише цели на %1 LU: ограничено пиком").arg(loudnessFigure(quieter));
+    if (said.isEmpty())
         return {};
-    return QStringLiteral("%1: тише цели на %2 LU: ограничено пиком")
-        .arg(QFileInfo(input).fileName(), loudnessFigure(quieter));
+    return QFileInfo(input).fileName() + QStringLiteral(": ") + said.join(QStringLiteral("; "));
 }
 
 std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& report,
-                                           const QString& source, const MediaFacts& facts,
+                                           const QString& source, MediaFacts& facts,
                                            const QString& output, double target, double ceiling,
                                            const QString& scratch)
 {
-    const std::optional<Loudness> heard = measureSource(context, report, source, facts, scratch);
+    // A whole file's stretch: what the encoder will take off is learnt from it before the
+    // whole is encoded. What this process decodes of a damaged file is fed whole.
+    MeasuredStretch stretch;
+    const double length = facts.soundLength().seconds;
+    const bool learnLoss = length >= StretchFrom && !(facts.isMpegAudio() && facts.damage.any());
+    if (learnLoss) {
+        stretch.start = length / 2 - StretchSeconds / 2;
+        stretch.seconds = StretchSeconds;
+    }
+    const std::optional<Loudness> heard =
+        measureSource(context, report, source, facts, scratch, learnLoss ? &stretch : nullptr);
     if (!heard)
         return std::nullopt;
     LoudnessMade made;
     made.level.target = target;
-    const PlannedGain plan = plannedGain(*heard, facts.isCommonMp3(), target, ceiling);
+    const bool copies = copiesAsItIs(facts);
+    const PlannedGain plan = plannedGain(*heard, copies, target, ceiling);
+    PartMaking making = PartMaking::Encoded;
     // Silence has no loudness to level: made as it is, and said so.
     if (plan.silent) {
-        const bool copied = facts.isCommonMp3();
-        if (!(copied ? copyStep(context, report, source, output)
-                     : runStep(context, report, source, commonMp3Step(source, output))))
+        if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making))
             return std::nullopt;
         made.level.made = *heard;
-        made.encoded = !copied;
+        made.encoded = making == PartMaking::Encoded;
         return made;
     }
 
@@ -201,7 +216,7 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
     double gain = 0;
     if (plan.steps) {
         const int steps = *plan.steps;
-        if (!copyStep(context, report, source, output) ||
+        if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making) ||
             (steps != 0 && !runStep(context, report, source, gainStepsStep(output, steps))))
             return std::nullopt;
         result = measureMade(context, report, source, output);
@@ -211,15 +226,37 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
         made.encoded = false;
         if (result->truePeak > ceiling ||
             std::abs(result->integrated - std::min(target, heard->integrated + room.allowed)) >
-                AimTolerance)
+                StepTolerance)
             result.reset(); // encoded after all, from what it taught
     }
     if (!result) {
         made.encoded = true;
         gain = plan.encoded;
+        // Aimed past the target by what the encoder will take off, the peak's room kept.
+        if (!plan.peakBound && stretch.seconds > 0 && !facts.damage.any())
+            gain = std::min(gain + encoderLoss(context, source, stretch, gain,
+                                               output + QStringLiteral(".stretch.mp3")),
+                            room.allowed - EncoderOvershoot);
         double applied = gain; // the gain of the file last measured
+        // The least gain that passed the ceiling: the encoder's overshoot moves a little from
+        // one encode to the next, so nothing near it is tried again.
+        double tooLoud = std::numeric_limits<double>::infinity();
+        // The last encode under the ceiling, kept aside while another is tried: the file made
+        // is never one over the ceiling when one under it was made.
+        const QString underCeiling = output + QStringLiteral(".under-ceiling");
+        struct Kept {
+            Loudness result;
+            double gain;
+            GainRoom room;
+        };
+        std::optional<Kept> kept;
         for (int encode = 0; encode < MostEncodes; ++encode) {
-            if (!runStep(context, report, source, commonMp3Step(source, output, gain)))
+            if (result && result->truePeak <= ceiling) {
+                QFile::remove(underCeiling);
+                if (QFile::rename(output, underCeiling))
+                    kept = Kept{*result, applied, room};
+            }
+            if (!makeCommonForm(context, report, source, facts, output, gain, making))
                 return std::nullopt;
             result = measureMade(context, report, source, output);
             if (!result)
@@ -227,27 +264,43 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
             applied = gain;
             room = roomAfter(*result, gain, target, ceiling);
             double next = gain;
-            if (result->truePeak > ceiling)
+            if (result->truePeak > ceiling) {
+                tooLoud = std::min(tooLoud, gain);
                 next = room.allowed - PeakMargin * (1 << encode);
-            else if (std::abs(result->integrated - target) > AimTolerance &&
-                     room.reach <= room.allowed - PeakMargin)
-                next = room.reach; // the low-pass took some off, and the peak has room
+            } else if (!peakHeld(room)) {
+                // The encoder took some off (its low-pass, its quantising), or the peak
+                // allowed more: aimed again at the target from what this one measured.
+                if (std::abs(result->integrated - target) > AimTolerance)
+                    next = std::min(room.reach, tooLoud - EncoderOvershoot);
+            } else if (result->integrated < target - AimTolerance) {
+                // Under its target with the peak's leave to go higher: as high as it allows.
+                next =
+                    std::max(gain, std::min(room.allowed - PeakMargin, tooLoud - EncoderOvershoot));
+            }
             if (std::abs(next - gain) < 0.05)
                 break;
             gain = next;
         }
+        if (result->truePeak > ceiling && kept && QFile::remove(output) &&
+            QFile::rename(underCeiling, output)) {
+            result = kept->result;
+            applied = kept->gain;
+            room = kept->room;
+        }
+        QFile::remove(underCeiling);
         gain = applied; // what the report may name: the last try's, not the next one's
     } else {
         room = roomAfter(*result, gain, target, ceiling);
     }
     made.level.made = *result;
-    // Bound by its peak: the gain that reaches the target would pass the ceiling. Such a
-    // file may be quieter than its target, by as much as it says; never louder.
-    const bool peakBound = room.reach > room.allowed;
-    made.level.lowered = peakBound ? std::max(0.0, target - result->integrated) : 0.0;
+    // Held by its peak: the gain that reaches the target (with the margin the encoder's
+    // overshoot needs) would pass the ceiling. Such a file may be quieter than its target, by
+    // as much as it says; never louder. The same rule the encodes above follow.
+    const bool held = peakHeld(room);
+    made.level.lowered = held ? std::max(0.0, target - result->integrated) : 0.0;
     QStringList wrong;
-    if (peakBound ? result->integrated > target + LoudnessTolerance
-                  : std::abs(result->integrated - target) > LoudnessTolerance)
+    if (held ? result->integrated > target + LoudnessTolerance
+             : std::abs(result->integrated - target) > LoudnessTolerance)
         wrong << QStringLiteral("громкость %1 LUFS вместо %2 LUFS")
                      .arg(loudnessFigure(result->integrated), loudnessFigure(target));
     if (result->truePeak > ceiling)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/common/heard_loudness.h"
 #include "jobs/engine/job_context.h"
 #include "jobs/engine/job_report.h"
 #include "jobs/engine/prepared_facts.h"
@@ -39,24 +40,6 @@ PlannedGain plannedGain(const Loudness& heard, bool commonForm, double target, d
 // "+3,2 дБ", "-1,5 дБ (пик)" for one held back by its ceiling, "тишина".
 QString plannedGainText(const PlannedGain& plan);
 
-// Runs one tool step; false when it failed (the caller reports how).
-using StepRun = std::function<bool(const ToolStep& step)>;
-
-// The source as the common form's encoder hears it: one channel, unchanged level. MPEG
-// audio is decoded in this process; anything else is first decoded by ffmpeg, through
-// `run`, into `scratch` (removed again). Empty when it cannot be measured: with `error`
-// set, or with none when the decode step failed or `stop` said so.
-std::optional<Loudness> measureHeard(const QString& source, const MediaFacts& facts,
-                                     const QString& scratch, const StepRun& run, QString* error,
-                                     const std::function<bool()>& stop = {});
-
-// The same for a file not yet part of a job (the rotation's preview): its facts read and,
-// when it is no MPEG audio, its decode run by `runner`. Empty with `error` set (the tool's
-// words for a failed decode) when it cannot be measured, or with none when `stop` said so.
-std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
-                                              const QString& scratch, QString* error,
-                                              const std::function<bool()>& stop = {});
-
 // Makes `output`, the common MP3 form of `source` (whose `facts` the probe found), at
 // `target` LUFS with a true peak at or under `ceiling` dBTP: the source is measured (in
 // this process; a source that is not MPEG audio is first decoded by ffmpeg to the form the
@@ -67,13 +50,14 @@ std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner&
 // cheaper than an encode. A result off its target, or above the ceiling, fails `input`
 // with the figures. `scratch` names a file the measuring may use.
 std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& report,
-                                           const QString& source, const MediaFacts& facts,
+                                           const QString& source, MediaFacts& facts,
                                            const QString& output, double target, double ceiling,
                                            const QString& scratch);
 
 // What a file's level says beyond its figures: "name: тише цели на 2,3 LU: ограничено
 // пиком" for one its ceiling left quieter than its target, "name: тишина, громкость не
-// выровнена" for silence; empty for one that reached its target. The same whether the file
+// выровнена" for silence, that a file shorter than the gating block was measured over its
+// whole length; empty for one that reached its target. The same whether the file
 // was made now or taken from the cache.
 QString levelNotice(const QString& input, const PreparedFacts::Level& level);
 

@@ -1,5 +1,8 @@
 #include "jobs/common/mp3_form.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 namespace tarvo
 {
 
@@ -25,6 +28,32 @@ ToolStep commonMp3Step(const QString& input, const QString& output, double gainD
     return step;
 }
 
+ToolStep commonMp3ExcerptStep(const QString& input, double start, double seconds,
+                              const QString& output, double gainDecibels)
+{
+    ToolStep step = commonMp3Step(input, output, gainDecibels);
+    step.arguments.insert(0, QStringLiteral("-ss"));
+    step.arguments.insert(1, QString::number(start, 'f', 3));
+    step.arguments.insert(2, QStringLiteral("-t"));
+    step.arguments.insert(3, QString::number(seconds, 'f', 3));
+    step.name = step::Measure;
+    return step;
+}
+
+ToolStep commonMp3FromSamplesStep(const QString& input, int rate, const QString& output,
+                                  std::optional<double> gainDecibels)
+{
+    ToolStep step =
+        gainDecibels ? commonMp3Step(input, output, *gainDecibels) : commonMp3Step(input, output);
+    step.arguments.insert(0, QStringLiteral("-f"));
+    step.arguments.insert(1, QStringLiteral("f32le"));
+    step.arguments.insert(2, QStringLiteral("-ar"));
+    step.arguments.insert(3, QString::number(rate));
+    step.arguments.insert(4, QStringLiteral("-ac"));
+    step.arguments.insert(5, QStringLiteral("1"));
+    return step;
+}
+
 ToolStep measuredFormStep(const QString& input, const QString& output)
 {
     return {Tool::Ffmpeg,
@@ -45,9 +74,24 @@ ToolStep gainStepsStep(const QString& file, int steps)
 ToolStep levelStep(const QString& file, const QString& gain)
 {
     return {Tool::Mp3gain,
-            {QStringLiteral("-c"), QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-d"),
+            {QStringLiteral("-k"), QStringLiteral("-p"), QStringLiteral("-r"), QStringLiteral("-d"),
              gain, file},
             step::Level};
+}
+
+double heldBackDecibels(const QString& levelOutput)
+{
+    // "Applying auto-clipped mp3 gain change of 2 to x.mp3" then "(Original suggested gain
+    // was 33)": steps of 1.5 dB.
+    static const QRegularExpression applied(
+        QStringLiteral("auto-clipped mp3 gain change of (-?\\d+)"));
+    static const QRegularExpression suggested(
+        QStringLiteral("Original suggested gain was (-?\\d+)"));
+    const QRegularExpressionMatch made = applied.match(levelOutput);
+    const QRegularExpressionMatch meant = suggested.match(levelOutput);
+    if (!made.hasMatch() || !meant.hasMatch())
+        return 0;
+    return std::max(0, meant.captured(1).toInt() - made.captured(1).toInt()) * GainStepDecibels;
 }
 
 } // namespace tarvo

@@ -5,6 +5,7 @@
 #include "services/media_facts.h"
 
 #include <QString>
+#include <utility>
 
 namespace tarvo
 {
@@ -36,6 +37,9 @@ struct ExpectedOutput {
     int width = 0;
     int height = 0;
     bool audio = true;
+    // What is known to be wrong with what it was made from ("файл повреждён (…)"): said
+    // before any figure when the file is not what was meant.
+    QString cause;
 
     static ExpectedOutput mp3() { return {}; }
     static ExpectedOutput mp4(int width, int height, bool audio = true)
@@ -74,5 +78,19 @@ bool checkOutput(JobContext& context, JobReport& report, const QString& input, c
 // The notice for a source whose frames play clearly shorter than its header claims; empty
 // for any other.
 QString cutSourceNotice(const QString& input, const MediaFacts& facts);
+
+// What is wrong with a source, in the user's words, before any figure: "файл повреждён
+// (ошибки декодирования в 0:12–0:18)", "файл повреждён (тег ID3 в начале закрывает 2,6 с
+// звука)", "файл обрезан (звучит 2,8 с, заголовок обещает 30,0 с)"; empty for a whole one.
+QString sourceStateText(const MediaFacts& facts);
+
+// The notice for a source whose frames are damaged, once it is known what of it reads:
+// "«z.mp3»: файл повреждён (ошибки декодирования в 0:12–0:18), взят звук, который
+// читается: 24,0 с"; empty for any other.
+QString damagedSourceNotice(const QString& input, const MediaFacts& facts);
+
+// "52,3" and "52,4"; as many decimals as it takes for two lengths that differ to read
+// differently (up to three).
+std::pair<QString, QString> differingSeconds(double a, double b);
 
 } // namespace tarvo

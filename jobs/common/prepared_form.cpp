@@ -1,7 +1,9 @@
 #include "jobs/common/prepared_form.h"
 
+#include "jobs/common/common_form.h"
 #include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
+#include "jobs/common/peak_check.h"
 #include "jobs/engine/prepared_cache.h"
 
 #include <cmath>
@@ -15,9 +17,11 @@ QString levelledMp3Recipe(const QString& gain, bool copiesCommonForm)
     const QString out = QStringLiteral("{prepared}");
     // A source already in the form is copied instead of converted: decided by its bytes,
     // which the key holds.
-    return QStringLiteral("%1ffmpeg %2\nmp3gain %3\nchecked: common MP3 form, frames against "
-                          "the source's length")
-        .arg(copiesCommonForm ? QStringLiteral("copy when in the form\n") : QString(),
+    return QStringLiteral("%1ffmpeg %2\nmp3gain %3\nmeasured: true peak\nchecked: common MP3 "
+                          "form, frames against the source's length")
+        .arg(copiesCommonForm ? QStringLiteral("copy when in the form and its frames decode "
+                                               "clean, the summary frame truthful\n")
+                              : QString(),
              commonMp3Step(in, out).arguments.join(QLatin1Char(' ')),
              levelStep(out, gain).arguments.join(QLatin1Char(' ')));
 }
@@ -26,10 +30,12 @@ QString loudnessMp3Recipe(double target, double ceiling)
 {
     const QString in = QStringLiteral("{source}");
     const QString out = QStringLiteral("{prepared}");
-    return QStringLiteral("level to %1 LUFS, true peak at most %2 dBTP\nmeasured: %3\n"
-                          "ffmpeg %4\nor, when in the form: copy, mp3gain %5\nchecked: loudness "
-                          "within %6 LU, true peak under the ceiling; common MP3 form, frames "
-                          "against the source's length")
+    return QStringLiteral("level to %1 LUFS, true peak at most %2 dBTP\nmeasured: %3, or MPEG "
+                          "audio decoded here, its damaged frames left out, a short item over "
+                          "its whole length\nffmpeg %4\nor, when in the form and its frames "
+                          "decode clean: copy, mp3gain %5\naimed at the target by the encoded "
+                          "result's loudness\nchecked: loudness within %6 LU, true peak under "
+                          "the ceiling; common MP3 form, frames against the source's length")
         .arg(QString::number(target, 'f', 2), QString::number(ceiling, 'f', 2),
              measuredFormStep(in, QStringLiteral("{samples}")).arguments.join(QLatin1Char(' ')),
              commonMp3Step(in, out, 0).arguments.join(QLatin1Char(' ')),
@@ -49,14 +55,11 @@ bool makeAndCheck(JobContext& context, JobReport& report, const QString& source,
         return false;
     prepared.source = made->facts;
     prepared.level = made->level;
-    if (const QString notice = cutSourceNotice(source, made->facts); !notice.isEmpty())
-        report.notices << notice;
-    if (made->level) {
-        if (const QString notice = levelNotice(source, *made->level); !notice.isEmpty())
-            report.notices << notice;
-    }
-    prepared.checked =
-        checkOutput(context, report, source, output, made->expected, &prepared.prepared);
+    prepared.mp3gain = made->mp3gain;
+    report.notices << preparedNotices(source, prepared);
+    ExpectedOutput expected = made->expected;
+    expected.cause = sourceStateText(made->facts);
+    prepared.checked = checkOutput(context, report, source, output, expected, &prepared.prepared);
     return prepared.checked;
 }
 
@@ -76,12 +79,7 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
         *cacheKey = key;
     if (std::optional<PreparedFacts> kept = cache->fetch(key, output)) {
         prepared = *kept;
-        if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())
-            report.notices << notice;
-        if (prepared.level) {
-            if (const QString notice = levelNotice(source, *prepared.level); !notice.isEmpty())
-                report.notices << notice;
-        }
+        report.notices << preparedNotices(source, prepared);
         ++report.cachedInputs;
         return true;
     }
@@ -92,6 +90,54 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
     return true;
 }
 
+QStringList preparedNotices(const QString& source, const PreparedFacts& prepared)
+{
+    QStringList notices;
+    if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())
+        notices << notice;
+    if (const QString notice = damagedSourceNotice(source, prepared.source); !notice.isEmpty())
+        notices << notice;
+    if (prepared.level) {
+        if (const QString notice = levelNotice(source, *prepared.level); !notice.isEmpty())
+            notices << notice;
+    }
+    if (prepared.mp3gain)
+        notices << mp3gainNotices(source, *prepared.mp3gain);
+    return notices;
+}
+
+std::optional<PreparedSource> makeLevelled(JobContext& context, JobReport& report,
+                                           const QString& source, MediaFacts facts,
+                                           const QString& output, const QString& gain, bool copies)
+{
+    // A copy is only as good as its frames: decoded here first.
+    if (copies && facts.isCommonMp3() && !checkSourceFrames(context, report, source, facts))
+        return std::nullopt;
+    PartMaking making = PartMaking::Encoded;
+    if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making))
+        return std::nullopt;
+    context.Status(QStringLiteral("Нормализация звука ") + source, -1, -1);
+    ToolRun level;
+    if (!runStep(context, report, source, levelStep(output, gain), &level))
+        return std::nullopt;
+    PreparedSource made{facts, commonFormExpected(facts, making)};
+    made.mp3gain = checkMp3gainLevel(context, report, source, output, level.output);
+    if (context.cancelled())
+        return std::nullopt;
+    return made;
+}
+
+bool preparedByMp3gain(JobContext& context, JobReport& report, const QString& source,
+                       const QString& output, const QString& gain, bool copies,
+                       PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
+                       QByteArray* cacheKey)
+{
+    return preparedOrMade(
+        context, report, source, levelledMp3Recipe(gain, copies), output, prepared,
+        [&] { return makeLevelled(context, report, source, probe(), output, gain, copies); },
+        cacheKey);
+}
+
 bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& source,
                         const QString& output, double target, double ceiling,
                         PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
@@ -100,7 +146,7 @@ bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& s
     return preparedOrMade(
         context, report, source, loudnessMp3Recipe(target, ceiling), output, prepared,
         [&]() -> std::optional<PreparedSource> {
-            const MediaFacts facts = probe();
+            MediaFacts facts = probe();
             const std::optional<LoudnessMade> made =
                 makeAtLoudness(context, report, source, facts, output, target, ceiling,
                                output + QStringLiteral(".samples"));
@@ -108,8 +154,7 @@ bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& s
                 return std::nullopt;
             return PreparedSource{
                 facts,
-                ExpectedOutput::mp3().add(facts.soundLength(),
-                                          made->encoded ? PartMaking::Encoded : PartMaking::Copied),
+                commonFormExpected(facts, made->encoded ? PartMaking::Encoded : PartMaking::Copied),
                 made->level};
         },
         cacheKey);

@@ -28,6 +28,7 @@ struct PreparedSource {
     MediaFacts facts;
     ExpectedOutput expected;
     std::optional<PreparedFacts::Level> level = {};
+    std::optional<PreparedFacts::Mp3gain> mp3gain = {};
 };
 
 // `output` as `make` would make it from `source` by `recipe`, checked against the source's
@@ -41,6 +42,24 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
                     const QString& recipe, const QString& output, PreparedFacts& prepared,
                     const std::function<std::optional<PreparedSource>()>& make,
                     QByteArray* cacheKey = nullptr);
+
+// `source` made into `output` in the common MP3 form and levelled by mp3gain's `gain`: a
+// copy of its frames when `copies` and it is in the form and decodes clean, else one encode
+// (of what reads, for a damaged MPEG audio file); its true peak measured afterwards.
+std::optional<PreparedSource> makeLevelled(JobContext& context, JobReport& report,
+                                           const QString& source, MediaFacts facts,
+                                           const QString& output, const QString& gain, bool copies);
+
+// The same from the cache or made (and then kept there); `probe` tells the source's facts
+// when it is made.
+bool preparedByMp3gain(JobContext& context, JobReport& report, const QString& source,
+                       const QString& output, const QString& gain, bool copies,
+                       PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
+                       QByteArray* cacheKey = nullptr);
+
+// What the user is told of a prepared file, the same whether it was made now or taken from
+// the cache: its source cut or damaged, its level left under its target.
+QStringList preparedNotices(const QString& source, const PreparedFacts& prepared);
 
 // `source` in the common MP3 form at `target` LUFS under `ceiling` (makeAtLoudness), from
 // the cache or made; `probe` tells the source's facts when it is made. A file its ceiling

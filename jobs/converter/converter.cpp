@@ -1,11 +1,13 @@
 #include "jobs/converter/converter.h"
 
+#include "jobs/common/common_form.h"
 #include "jobs/common/existing_outputs.h"
 #include "jobs/common/loudness_check.h"
 #include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
@@ -74,34 +76,37 @@ bool convertFile(InputWork& work, const ConvertWork& job)
     MadeOutput made;
     MediaFacts madeFacts;
     if (mp3) {
-        if (const QString notice = cutSourceNotice(source, work.facts); !notice.isEmpty())
-            report.notices << notice;
+        std::optional<PreparedSource> levelled;
         if (options.level.byLoudness()) {
-            const std::optional<LoudnessMade> levelled = makeAtLoudness(
+            const std::optional<LoudnessMade> made = makeAtLoudness(
                 context, report, source, work.facts, converted, options.level.commercial,
                 options.level.ceiling, work.folder + QStringLiteral("samples.f32"));
-            if (!levelled ||
-                !checkOutput(context, report, source, converted,
-                             ExpectedOutput::mp3().add(work.facts.soundLength(),
-                                                       levelled->encoded ? PartMaking::Encoded
-                                                                         : PartMaking::Copied),
-                             &madeFacts))
-                return false;
-            if (const QString notice = levelNotice(source, levelled->level); !notice.isEmpty())
-                report.notices << notice;
-            made.loudness = levelled->level.made;
+            if (made)
+                levelled = PreparedSource{work.facts,
+                                          commonFormExpected(work.facts, made->encoded
+                                                                             ? PartMaking::Encoded
+                                                                             : PartMaking::Copied),
+                                          made->level};
         } else {
-            // Its frames, not its header, against the source's sound.
-            if (!runStep(context, report, source, commonMp3Step(Current_File, converted)) ||
-                !runStep(context, report, source, levelStep(converted)) ||
-                !checkOutput(
-                    context, report, source, converted,
-                    ExpectedOutput::mp3().add(work.facts.soundLength(), PartMaking::Encoded),
-                    &madeFacts))
-                return false;
-            if (options.loudness)
-                made.loudness = measureOutputLoudness(context, report, source, converted);
+            levelled =
+                makeLevelled(context, report, source, work.facts, converted, LevelGain, false);
         }
+        if (!levelled)
+            return false;
+        // Its frames, not its header, against the sound it was made from.
+        PreparedFacts prepared;
+        prepared.source = levelled->facts;
+        prepared.level = levelled->level;
+        prepared.mp3gain = levelled->mp3gain;
+        report.notices << preparedNotices(source, prepared);
+        ExpectedOutput expected = levelled->expected;
+        expected.cause = sourceStateText(levelled->facts);
+        if (!checkOutput(context, report, source, converted, expected, &madeFacts))
+            return false;
+        if (levelled->level)
+            made.loudness = levelled->level->made;
+        else if (options.loudness)
+            made.loudness = measureOutputLoudness(context, report, source, converted);
     } else {
         const QString rotateFile = work.folder + QStringLiteral("rotate.mp4");
         if (!runStep(context, report, source, convertFormStep(Current_File, rotateFile)))

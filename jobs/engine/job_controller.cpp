@@ -19,6 +19,9 @@ JobReport runJob(const JobPipeline& pipeline, ToolRunner& runner, ProgressSink& 
     if (cache) {
         if (const QString reason = cache->offReason(); !reason.isEmpty())
             report.notices << reason;
+        // Once however many entries it was: each was prepared or packed again.
+        if (cache->takeDamageFound())
+            report.notices << QStringLiteral("кэш: запись повреждена, подготовлено заново");
         cache->trim();
     }
     return report;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarvo
 {
@@ -58,6 +59,46 @@ QString filesAfterFrom(int n)
     return pluralRu(n, QStringLiteral("файла"), QStringLiteral("файлов"), QStringLiteral("файлов"));
 }
 
+// What lies beside the sound or video a job made: a rotation's playlist and its airplay
+// report. Named apart, so "Сделано" counts what the shop plays.
+enum class Beside { None, Playlist, Report };
+
+Beside besideKind(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8"))
+        return Beside::Playlist;
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("html"))
+        return Beside::Report;
+    return Beside::None;
+}
+
+// "Рядом: список воспроизведения efir.m3u8, эфирная справка efir.airplay.csv и
+// efir.airplay.html"; empty when nothing lies beside.
+QString besideLine(const QStringList& files)
+{
+    QStringList playlists;
+    QStringList reports;
+    for (const QString& file : files) {
+        const Beside kind = besideKind(file);
+        if (kind == Beside::Playlist)
+            playlists << QFileInfo(file).fileName();
+        else if (kind == Beside::Report)
+            reports << QFileInfo(file).fileName();
+    }
+    const auto named = [](const QStringList& names) {
+        return names.size() < 2 ? names.value(0)
+                                : names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                                      QStringLiteral(" и ") + names.last();
+    };
+    QStringList said;
+    if (!playlists.isEmpty())
+        said << QStringLiteral("список воспроизведения ") + named(playlists);
+    if (!reports.isEmpty())
+        said << QStringLiteral("эфирная справка ") + named(reports);
+    return said.isEmpty() ? QString() : QStringLiteral("Рядом: ") + said.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 QString playTimeText(double seconds)
@@ -89,17 +130,24 @@ QStringList madeSummary(const JobReport& report)
             known = true;
         }
     }
-    if (report.files.size() == 1) {
-        lines << QStringLiteral("Сделан файл: ") + report.files.first();
+    QStringList made;
+    for (const QString& file : report.files)
+        if (besideKind(file) == Beside::None)
+            made << file;
+    if (made.size() == 1) {
+        lines << QStringLiteral("Сделан файл: ") + made.first();
         if (known)
             lines << QStringLiteral("Длительность: ") + playTimeText(seconds);
-    } else {
-        lines << QStringLiteral("Сделано файлов: %1 в папке %2")
-                     .arg(report.files.size())
-                     .arg(madeFolder(report));
+    } else if (made.size() > 1) {
+        lines << QStringLiteral("Сделано: %1 в папке %2")
+                     .arg(countRu(made.size(), QStringLiteral("файл"), QStringLiteral("файла"),
+                                  QStringLiteral("файлов")),
+                          QFileInfo(made.first()).absolutePath());
         if (known)
             lines << QStringLiteral("Общая длительность: ") + playTimeText(seconds);
     }
+    if (const QString beside = besideLine(report.files); !beside.isEmpty())
+        lines << beside;
     if (report.plannedEntries > 0) {
         const qsizetype entries =
             std::count_if(report.outputs.cbegin(), report.outputs.cend(),
@@ -112,14 +160,22 @@ QStringList madeSummary(const JobReport& report)
     int measured = 0;
     int clipping = 0;
     const Loudness* only = nullptr;
+    double highestPeak = -std::numeric_limits<double>::infinity();
     for (const MadeOutput& output : report.outputs) {
         if (!output.loudness)
             continue;
         ++measured;
         only = &*output.loudness;
+        if (std::isfinite(output.loudness->truePeak))
+            highestPeak = std::max(highestPeak, output.loudness->truePeak);
         if (mayClip(*output.loudness, report.peakCeiling))
             ++clipping;
     }
+    // The highest peak measured, not the limit it kept under.
+    const QString highest =
+        std::isfinite(highestPeak)
+            ? QStringLiteral("наибольший пик %1 dBTP").arg(loudnessFigure(highestPeak, true))
+            : QStringLiteral("пики не измерены");
     if (measured == 1)
         lines << QStringLiteral("Громкость %1 LUFS, %2")
                      .arg(loudnessFigure(only->integrated),
@@ -127,16 +183,17 @@ QStringList madeSummary(const JobReport& report)
                               ? clipWarning(*only)
                               : QStringLiteral("пик %1 dBTP").arg(loudnessFigure(only->truePeak)));
     else if (clipping > 0)
-        lines << QStringLiteral("Возможны искажения: пик выше %1 dBTP у %2 из %3 %4")
+        lines << QStringLiteral("Возможны искажения: пик выше %1 dBTP у %2 из %3 %4, %5")
                      .arg(loudnessFigure(report.peakCeiling))
                      .arg(clipping)
                      .arg(measured)
-                     .arg(filesAfterFrom(measured));
+                     .arg(filesAfterFrom(measured))
+                     .arg(highest);
     else if (measured > 1)
-        lines << QStringLiteral("Громкость измерена у %1 %2, пики не выше %3 dBTP")
+        lines << QStringLiteral("Громкость измерена у %1 %2, %3")
                      .arg(measured)
                      .arg(filesAfterFrom(measured))
-                     .arg(loudnessFigure(report.peakCeiling));
+                     .arg(highest);
     if (const QString difference = rotationDifference(report); !difference.isEmpty())
         lines << difference;
     if (report.cachedInputs > 0)

@@ -3,6 +3,7 @@
 #include "jobs/engine/prepared_entry.h"
 #include "services/command_runner.h"
 #include "services/file_io.h"
+#include "services/russian_plural.h"
 #include "services/sha256.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-4";
+constexpr char FormatVersion[] = "tarvo-prepared-5";
 const QString EntrySuffix = QStringLiteral(".entry");
 const QString PackedSuffix = QStringLiteral(".zipped");
 const QString StagingPrefix = QStringLiteral(".stage.");
@@ -92,8 +93,8 @@ QFileInfoList entriesIn(const QString& folder, bool packed = false)
 
 // Opens a file of the cache for reading: never through a link (one replaced by a link to
 // somewhere else is not ours), never waiting on a pipe planted at the name. Anything but a
-// regular file standing at the name is removed.
-int openKept(const QString& path, struct stat& status)
+// regular file standing at the name is removed, and `foreign` set.
+int openKept(const QString& path, struct stat& status, bool& foreign)
 {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -101,8 +102,10 @@ int openKept(const QString& path, struct stat& status)
         return fd;
     if (fd >= 0)
         ::close(fd);
-    if (QFileInfo(path).isSymLink() || (QFileInfo::exists(path) && !QFileInfo(path).isFile()))
+    if (QFileInfo(path).isSymLink() || (QFileInfo::exists(path) && !QFileInfo(path).isFile())) {
         QFile::remove(path);
+        foreign = true;
+    }
     return -1;
 }
 
@@ -169,7 +172,27 @@ QByteArray PreparedCache::key(const QString& source, const QString& recipe,
         key.add(reinterpret_cast<const char*>(&length), sizeof length);
         key.add(part);
     }
-    return key.result().toHex();
+    const QByteArray made = key.result().toHex();
+    const QMutexLocker lock(&m_mutex);
+    m_sources.insert(made, contentHash);
+    return made;
+}
+
+PreparedIdentity PreparedCache::identityOf(const QByteArray& key) const
+{
+    const QMutexLocker lock(&m_mutex);
+    return {key, m_sources.value(key)};
+}
+
+void PreparedCache::removeDamaged(const QString& path)
+{
+    QFile::remove(path);
+    m_damageFound.storeRelease(1);
+}
+
+bool PreparedCache::takeDamageFound()
+{
+    return m_damageFound.fetchAndStoreAcquire(0) != 0;
 }
 
 std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const QString& destination)
@@ -179,7 +202,10 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     const QString path = entryPath(key);
     struct stat status {
     };
-    const OpenFile entry(openKept(path, status));
+    bool foreign = false;
+    const OpenFile entry(openKept(path, status, foreign));
+    if (foreign)
+        m_damageFound.storeRelease(1);
     if (!entry.isOpen())
         return std::nullopt;
     OpenFile out(createNew(destination));
@@ -191,9 +217,12 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
         copied = EntryCopy::Failed;
     std::optional<PreparedFacts> facts;
     if (copied == EntryCopy::Whole) {
+        // Whole by its hash, yet maybe another key's entry copied over this name.
+        const std::optional<QByteArray> owned = factsOwnedBy(factsBytes, identityOf(key));
         QJsonParseError parsed;
-        const QJsonObject json = QJsonDocument::fromJson(factsBytes, &parsed).object();
-        if (parsed.error == QJsonParseError::NoError)
+        const QJsonObject json =
+            owned ? QJsonDocument::fromJson(*owned, &parsed).object() : QJsonObject();
+        if (owned && parsed.error == QJsonParseError::NoError)
             facts = preparedFactsFromJson(json);
         // An entry without its facts and its check is of no use to any consumer.
         if (!facts)
@@ -202,7 +231,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     if (copied != EntryCopy::Whole) {
         QFile::remove(destination);
         if (copied == EntryCopy::Damaged)
-            QFile::remove(path); // prepared again and stored anew
+            removeDamaged(path); // prepared again and stored anew
         return std::nullopt;
     }
     // The entry's use is its recency: the least recently used go first.
@@ -218,7 +247,9 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     if (!source.isOpen())
         return;
     storeAs(entryPath(key), source.fd(),
-            QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact), -1);
+            stampedFacts(identityOf(key),
+                         QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact)),
+            -1);
 }
 
 void PreparedCache::storeAs(const QString& target, int source, const QByteArray& factsJson,
@@ -270,15 +301,19 @@ std::optional<QByteArray> PreparedCache::packedFacts(const QByteArray& key)
     const QString path = packedPath(key);
     struct stat status {
     };
-    const OpenFile packed(openKept(path, status));
+    bool foreign = false;
+    const OpenFile packed(openKept(path, status, foreign));
+    if (foreign)
+        m_damageFound.storeRelease(1);
     if (!packed.isOpen())
         return std::nullopt;
-    QByteArray facts;
-    const EntryCopy read = readPreparedFacts(packed.fd(), qint64(status.st_size), facts);
-    if (read == EntryCopy::Damaged)
-        QFile::remove(path);
-    if (read != EntryCopy::Whole)
-        return std::nullopt;
+    QByteArray stored;
+    const EntryCopy read = readPreparedFacts(packed.fd(), qint64(status.st_size), stored);
+    std::optional<QByteArray> facts;
+    if (read == EntryCopy::Whole)
+        facts = factsOwnedBy(stored, identityOf(key));
+    if (read == EntryCopy::Damaged || (read == EntryCopy::Whole && !facts))
+        removeDamaged(path);
     return facts;
 }
 
@@ -289,14 +324,19 @@ bool PreparedCache::appendPacked(const QByteArray& key, const QByteArray& factsJ
     const QString path = packedPath(key);
     struct stat status {
     };
-    const OpenFile packed(openKept(path, status));
+    bool foreign = false;
+    const OpenFile packed(openKept(path, status, foreign));
+    if (foreign)
+        m_damageFound.storeRelease(1);
     if (!packed.isOpen())
         return false;
-    QByteArray facts;
-    const EntryCopy copied = copyPreparedFile(packed.fd(), qint64(status.st_size), out, facts);
-    if (copied == EntryCopy::Damaged)
-        QFile::remove(path); // packed again and kept anew
-    if (copied != EntryCopy::Whole || facts != factsJson)
+    QByteArray stored;
+    const EntryCopy copied = copyPreparedFile(packed.fd(), qint64(status.st_size), out, stored);
+    const std::optional<QByteArray> facts =
+        copied == EntryCopy::Whole ? factsOwnedBy(stored, identityOf(key)) : std::nullopt;
+    if (copied == EntryCopy::Damaged || (copied == EntryCopy::Whole && !facts))
+        removeDamaged(path); // packed again and kept anew
+    if (!facts || *facts != factsJson)
         return false;
     ::futimens(packed.fd(), nullptr); // its use is its recency, as an entry's
     return true;
@@ -310,7 +350,7 @@ void PreparedCache::storePacked(const QByteArray& key, const QString& file, qint
     const OpenFile source(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen() || ::lseek(source.fd(), off_t(offset), SEEK_SET) != off_t(offset))
         return;
-    storeAs(packedPath(key), source.fd(), factsJson, length);
+    storeAs(packedPath(key), source.fd(), stampedFacts(identityOf(key), factsJson), length);
 }
 
 void PreparedCache::trim()
@@ -403,7 +443,12 @@ std::shared_ptr<PreparedCache> openPreparedCache(const QString& megabytes,
 
 QString cacheHitsText(int hits, int inputs)
 {
-    return QStringLiteral("из кэша: %1 из %2").arg(hits).arg(inputs);
+    // Sources, not files made: a jingle's four are its jingle and three commercials.
+    return QStringLiteral("из кэша: %1 из %2 %3")
+        .arg(hits)
+        .arg(inputs)
+        .arg(pluralRu(inputs, QStringLiteral("исходного файла"), QStringLiteral("исходных файлов"),
+                      QStringLiteral("исходных файлов")));
 }
 
 } // namespace tarvo

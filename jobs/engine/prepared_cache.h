@@ -1,9 +1,11 @@
 #pragma once
 
 #include "jobs/engine/prepared_facts.h"
+#include "jobs/engine/prepared_identity.h"
 
 #include <QAtomicInt>
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QProcessEnvironment>
 #include <QString>
@@ -41,8 +43,9 @@ public:
     QByteArray key(const QString& source, const QString& recipe, ToolRunner& runner) const;
 
     // Copies the entry's file to `destination` (a new file) a chunk at a time, checking the
-    // entry's hash on the way, and gives its facts. A damaged, truncated or foreign entry is
-    // removed, as is what was copied of it, and counts as missing.
+    // entry's hash on the way and that it is the entry of `key` made from the source the key
+    // was made of, and gives its facts. A damaged, truncated or foreign entry is removed, as
+    // is what was copied of it, counts as missing and as damage found.
     std::optional<PreparedFacts> fetch(const QByteArray& key, const QString& destination);
     // Keeps `file` with its facts under `key`, copied in a chunk at a time. A failure to
     // write (full disk, no right) turns the cache off for the rest of the run; the job goes
@@ -68,6 +71,10 @@ public:
     // stopped runs left while storing (staging files an hour old).
     void trim();
 
+    // Whether an entry or a packed stream was found damaged or another's (and so prepared or
+    // packed again) since the last call.
+    bool takeDamageFound();
+
     // Entries and their bytes (packed streams included), as `tarvo-cli cache --size` shows them.
     struct Size {
         int entries = 0;
@@ -84,6 +91,10 @@ public:
 
 private:
     void turnOff(const QString& reason);
+    // The identity an entry of `key` must carry: the key and its source's hash.
+    PreparedIdentity identityOf(const QByteArray& key) const;
+    // A kept file at `path` that is not what it should be: removed, and said once.
+    void removeDamaged(const QString& path);
     QString entryPath(const QByteArray& key) const;
     QString packedPath(const QByteArray& key) const;
     // Writes the entry frame of `source` (to its end, or `length` bytes) with `factsJson`
@@ -97,6 +108,9 @@ private:
     mutable QMutex m_mutex;
     QString m_offReason;
     QAtomicInt m_off{0};
+    QAtomicInt m_damageFound{0};
+    // The source hash each key of this run was made of (under m_mutex).
+    mutable QHash<QByteArray, QByteArray> m_sources;
 };
 
 // The cache a run uses as the settings file's [cache] megabytes says (2048 when not a
@@ -104,7 +118,7 @@ private:
 std::shared_ptr<PreparedCache> openPreparedCache(const QString& megabytes,
                                                  const QProcessEnvironment& environment);
 
-// "из кэша: 38 из 48" for the status line and the summary.
+// "из кэша: 38 из 48 исходных файлов" for the status line and the summary.
 QString cacheHitsText(int hits, int inputs);
 
 } // namespace tarvo

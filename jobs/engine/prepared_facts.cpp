@@ -1,5 +1,6 @@
 #include "jobs/engine/prepared_facts.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <cmath>
 #include <limits>
@@ -30,6 +31,39 @@ MediaLength lengthFrom(const QJsonValue& value)
     return length;
 }
 
+QJsonObject damageJson(const SoundDamage& damage)
+{
+    QJsonArray stretches;
+    for (const auto& [from, to] : damage.stretches)
+        stretches.append(QJsonArray{from, to});
+    return {{QStringLiteral("stretches"), stretches},
+            {QStringLiteral("hiddenSeconds"), damage.hiddenSeconds},
+            {QStringLiteral("readableSeconds"), damage.readableSeconds}};
+}
+
+SoundDamage damageFrom(const QJsonObject& json)
+{
+    SoundDamage damage;
+    for (const QJsonValue& stretch : json.value(QStringLiteral("stretches")).toArray()) {
+        const QJsonArray pair = stretch.toArray();
+        damage.stretches.append({pair.at(0).toDouble(), pair.at(1).toDouble()});
+    }
+    damage.hiddenSeconds = json.value(QStringLiteral("hiddenSeconds")).toDouble();
+    damage.readableSeconds = json.value(QStringLiteral("readableSeconds")).toDouble(-1);
+    return damage;
+}
+
+// JSON holds no infinity: silence's figures are kept as null.
+QJsonValue figureJson(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+double figureFrom(const QJsonValue& value)
+{
+    return value.isDouble() ? value.toDouble() : -std::numeric_limits<double>::infinity();
+}
+
 QJsonObject factsJson(const MediaFacts& facts)
 {
     const AudioFacts& audio = facts.audio;
@@ -50,7 +84,8 @@ QJsonObject factsJson(const MediaFacts& facts)
                          {QStringLiteral("length"), lengthJson(facts.video.length)}}},
             {QStringLiteral("image"), facts.image},
             {QStringLiteral("length"), lengthJson(facts.length)},
-            {QStringLiteral("claimedSeconds"), facts.claimedSeconds}};
+            {QStringLiteral("claimedSeconds"), facts.claimedSeconds},
+            {QStringLiteral("damage"), damageJson(facts.damage)}};
 }
 
 MediaFacts factsFrom(const QJsonObject& json)
@@ -74,6 +109,7 @@ MediaFacts factsFrom(const QJsonObject& json)
     facts.image = json.value(QStringLiteral("image")).toBool();
     facts.length = lengthFrom(json.value(QStringLiteral("length")));
     facts.claimedSeconds = json.value(QStringLiteral("claimedSeconds")).toDouble(-1);
+    facts.damage = damageFrom(json.value(QStringLiteral("damage")).toObject());
     return facts;
 }
 
@@ -94,8 +130,13 @@ QJsonObject preparedFactsJson(const PreparedFacts& facts)
         json.insert(QStringLiteral("level"),
                     QJsonObject{{QStringLiteral("integrated"), facts.level->made.integrated},
                                 {QStringLiteral("truePeak"), facts.level->made.truePeak},
+                                {QStringLiteral("wholeLength"), facts.level->made.wholeLength},
                                 {QStringLiteral("target"), facts.level->target},
                                 {QStringLiteral("lowered"), facts.level->lowered}});
+    if (facts.mp3gain)
+        json.insert(QStringLiteral("mp3gain"),
+                    QJsonObject{{QStringLiteral("truePeak"), figureJson(facts.mp3gain->truePeak)},
+                                {QStringLiteral("heldBack"), facts.mp3gain->heldBack}});
     return json;
 }
 
@@ -122,9 +163,16 @@ std::optional<PreparedFacts> preparedFactsFromJson(const QJsonObject& json)
         }
         if (!integrated.isDouble() || !truePeak.isDouble() || !target.isDouble())
             return std::nullopt;
-        facts.level = PreparedFacts::Level{{integrated.toDouble(), truePeak.toDouble()},
+        facts.level = PreparedFacts::Level{{integrated.toDouble(), truePeak.toDouble(),
+                                            level.value(QStringLiteral("wholeLength")).toBool()},
                                            target.toDouble(),
                                            level.value(QStringLiteral("lowered")).toDouble()};
+    }
+    if (json.contains(QStringLiteral("mp3gain"))) {
+        const QJsonObject mp3gain = json.value(QStringLiteral("mp3gain")).toObject();
+        facts.mp3gain =
+            PreparedFacts::Mp3gain{figureFrom(mp3gain.value(QStringLiteral("truePeak"))),
+                                   mp3gain.value(QStringLiteral("heldBack")).toDouble()};
     }
     return facts;
 }

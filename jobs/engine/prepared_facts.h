@@ -24,6 +24,13 @@ struct PreparedFacts {
         double lowered = 0; // LU under the target the ceiling left it; 0 when reached
     };
     std::optional<Level> level;
+    // Levelled by mp3gain: the prepared file's true peak (dBTP, -inf for silence), and how
+    // far mp3gain held the gain back so as not to clip (dB).
+    struct Mp3gain {
+        double truePeak = 0;
+        double heldBack = 0;
+    };
+    std::optional<Mp3gain> mp3gain;
 };
 
 QJsonObject preparedFactsJson(const PreparedFacts& facts);

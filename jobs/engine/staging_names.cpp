@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -56,6 +56,22 @@ QString readBootId()
     return QString::fromLatin1(Sha256::of(host, qint64(qstrlen(host))).toHex().left(8));
 }
 
+// The pid namespace this process sees pids in: a pid read from a staging name is asked of
+// the system only when the name's writer saw the same ones. "0" when it cannot be told.
+QString readPidSpace()
+{
+    const QString link = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid"));
+    static const QRegularExpression inode(QStringLiteral("\\[([0-9]{1,20})\\]$"));
+    const QRegularExpressionMatch match = inode.match(link);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("0");
+}
+
+QString stagingPidSpace()
+{
+    static const QString space = readPidSpace();
+    return space;
+}
+
 } // namespace
 
 QString stagingMachine()
@@ -75,15 +91,16 @@ QString stagingToken()
     return token;
 }
 
-// ".<stem>.<machine>-<pid>.<token>.part.<suffix>", the stem cut short (never inside a
-// character) so the name stays within NAME_MAX bytes.
+// ".<stem>.<machine>-<pid>-<pid space>.<token>.part.<suffix>", the stem cut short (never
+// inside a character) so the name stays within NAME_MAX bytes.
 QString stagingName(const QString& finalName, const QString& token)
 {
     const QFileInfo info(finalName);
     QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     QString stem = suffix.isEmpty() ? finalName : info.completeBaseName();
     const QString tail = QLatin1Char('.') + stagingMachine() + QLatin1Char('-') +
-                         QString::number(::getpid()) + QLatin1Char('.') + token + partMark;
+                         QString::number(::getpid()) + QLatin1Char('-') + stagingPidSpace() +
+                         QLatin1Char('.') + token + partMark;
     // A "suffix" too long to leave room is no format extension: keep it with the stem.
     if (nameBytes(QLatin1Char('.') + tail + suffix) > NAME_MAX) {
         stem = finalName;
@@ -100,7 +117,10 @@ QString stagingName(const QString& finalName, const QString& token)
 
 int removeStaleStagingFiles(const QString& folder)
 {
-    static const QRegularExpression form(QStringLiteral(
+    static const QRegularExpression form(
+        QStringLiteral("^\\..*\\.([0-9a-f]{8})-([1-9][0-9]{0,9})-([0-9]{1,20})\\.[A-Za-z0-9]{6}"
+                       "\\.part(\\.[^.]+)?$"));
+    static const QRegularExpression withoutPidSpace(QStringLiteral(
         "^\\..*\\.([0-9a-f]{8})-([1-9][0-9]{0,9})\\.[A-Za-z0-9]{6}\\.part(\\.[^.]+)?$"));
     static const QRegularExpression earlierForm(
         QStringLiteral("^\\..*\\.[1-9][0-9]{0,9}\\.[A-Za-z0-9]{6}\\.part(\\.[^.]+)?$"));
@@ -109,11 +129,17 @@ int removeStaleStagingFiles(const QString& folder)
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         qint64 staleAfter = ForeignStaleSeconds;
-        const QRegularExpressionMatch match = form.match(name);
+        const QRegularExpressionMatch current = form.match(name);
+        const QRegularExpressionMatch older = withoutPidSpace.match(name);
+        const QRegularExpressionMatch& match = current.hasMatch() ? current : older;
         if (match.hasMatch() && match.captured(1) == stagingMachine()) {
             if (!processIsGone(match.captured(2).toLongLong()))
                 continue;
-            staleAfter = OwnStaleSeconds;
+            // Its writer saw our pids and is gone: nobody renames it any more.
+            staleAfter = current.hasMatch() && current.captured(3) == stagingPidSpace() &&
+                                 stagingPidSpace() != QLatin1String("0")
+                             ? 0
+                             : OwnStaleSeconds;
         } else if (!match.hasMatch() && !earlierForm.match(name).hasMatch()) {
             continue;
         }
@@ -130,14 +156,17 @@ int removeStaleStagingFiles(const QString& folder)
 
 void removeStaleStagingFilesOnce(const QString& folder)
 {
-    // Once per folder in a run: what turns stale later is left for the next run.
+    // Once a minute at most per folder: a window open for days still sweeps what runs
+    // killed meanwhile left, and a rotation of hundreds of files reads the folder once.
     static QMutex mutex;
-    static QSet<QString> swept;
+    static QHash<QString, qint64> swept;
+    const qint64 now = std::time(nullptr);
     {
         QMutexLocker lock(&mutex);
-        if (swept.contains(folder))
+        const auto last = swept.constFind(folder);
+        if (last != swept.constEnd() && now - last.value() < 60)
             return;
-        swept.insert(folder);
+        swept.insert(folder, now);
     }
     removeStaleStagingFiles(folder);
 }

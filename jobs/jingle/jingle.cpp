@@ -7,6 +7,7 @@
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/peak_check.h"
 #include "jobs/common/prepared_form.h"
 #include "jobs/engine/output_delivery.h"
 #include "jobs/engine/per_input_runner.h"
@@ -52,17 +53,11 @@ bool preparedLevelled(JobContext& context, JobReport& report, const QString& sou
                                       context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
                                       return facts;
                                   });
-    return preparedOrMade(context, report, source, levelledMp3Recipe(LevelGain, false), copy,
-                          prepared, [&]() -> std::optional<PreparedSource> {
-                              const MediaFacts facts = probe();
-                              context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
-                              if (!runStep(context, report, source, commonMp3Step(source, copy)) ||
-                                  !runStep(context, report, source, levelStep(copy)))
-                                  return std::nullopt;
-                              return PreparedSource{facts,
-                                                    ExpectedOutput::mp3().add(facts.soundLength(),
-                                                                              PartMaking::Encoded)};
-                          });
+    return preparedByMp3gain(context, report, source, copy, LevelGain, false, prepared, [&] {
+        const MediaFacts facts = probe();
+        context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
+        return facts;
+    });
 }
 
 // The commercial in the common form, levelled, after the jingle, levelled again: checked
@@ -102,8 +97,9 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const PreparedF
     MadeOutput made;
     MediaFacts jingledFacts;
     // Both parts levelled to the target are joined as they are.
+    ToolRun levelRun;
     if (!runStep(context, report, source, concatJoinStep(listFile, jingled)) ||
-        (!level.byLoudness() && !runStep(context, report, source, levelStep(jingled))) ||
+        (!level.byLoudness() && !runStep(context, report, source, levelStep(jingled), &levelRun)) ||
         !checkOutput(context, report, source, jingled, expected, &jingledFacts) ||
         context.cancelled())
         return false;
@@ -115,8 +111,13 @@ bool buildCommercial(InputWork& work, const QString& jingleCopy, const PreparedF
         if (!checkJoinedLoudness(context, report, source, jingled, quietest, loudest, level.ceiling,
                                  &made.loudness))
             return false;
-    } else if (options.loudness)
-        made.loudness = measureOutputLoudness(context, report, source, jingled);
+    } else {
+        // mp3gain's gain over the whole: its peak is known before it is delivered.
+        if (const auto peak = checkMp3gainLevel(context, report, source, jingled, levelRun.output))
+            report.notices << mp3gainNotices(outputFile, *peak);
+        if (options.loudness)
+            made.loudness = measureOutputLoudness(context, report, source, jingled);
+    }
     if (!delivery.deliver(work.index, source, jingled, outputFile, context, &error, made)) {
         if (!context.cancelled())
             addFailure(report, source, step::Deliver, -1, error);

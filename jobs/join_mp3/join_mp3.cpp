@@ -6,6 +6,7 @@
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/output_check.h"
 #include "jobs/common/output_names.h"
+#include "jobs/common/peak_check.h"
 #include "jobs/common/prepared_form.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
@@ -31,8 +32,8 @@ QString namePart(const QString& path)
     return path.mid(cut + 1);
 }
 
-// The source's track file: a copy when it is already in the common form, otherwise a
-// conversion; then levelled and checked against the source.
+// The source's track file: a copy when it is already in the common form and its frames
+// decode clean, otherwise a conversion; then levelled and checked against the source.
 bool prepareTrack(InputWork& work, const QString& trackFile, const LevelTargets& level,
                   PreparedFacts& prepared)
 {
@@ -43,22 +44,11 @@ bool prepareTrack(InputWork& work, const QString& trackFile, const LevelTargets&
                                       probeInput(work);
                                       return work.facts;
                                   });
-    return preparedOrMade(
-        context, work.report, work.input, levelledMp3Recipe(LevelGain), trackFile, prepared,
-        [&]() -> std::optional<PreparedSource> {
-            probeInput(work);
-            const bool copied = work.facts.isCommonMp3();
-            const bool made = copied ? copyStep(context, work.report, work.input, trackFile)
-                                     : runStep(context, work.report, work.input,
-                                               commonMp3Step(work.input, trackFile));
-            if (!made ||
-                !runStep(context, work.report, work.input, levelStep(trackFile, LevelGain)))
-                return std::nullopt;
-            return PreparedSource{
-                work.facts,
-                ExpectedOutput::mp3().add(work.facts.soundLength(),
-                                          copied ? PartMaking::Copied : PartMaking::Encoded)};
-        });
+    return preparedByMp3gain(context, work.report, work.input, trackFile, LevelGain, true, prepared,
+                             [&work] {
+                                 probeInput(work);
+                                 return work.facts;
+                             });
 }
 
 } // namespace
@@ -275,18 +265,26 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // Tracks levelled to a target are joined as they are: a level over the whole would
     // undo them.
     const bool byLoudness = options.level.byLoudness();
-    bool joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
-                    (byLoudness || runStep(context, report, outputFile, levelStep(joined))) &&
-                    runStep(context, report, outputFile,
-                            tagStep(joinTags(sources, &report.notices), joined), &tagRun) &&
-                    checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
+    ToolRun levelRun;
+    bool joinMade =
+        runStep(context, report, outputFile, concatJoinStep(listFile, joined)) &&
+        (byLoudness || runStep(context, report, outputFile, levelStep(joined), &levelRun)) &&
+        runStep(context, report, outputFile, tagStep(joinTags(sources, &report.notices), joined),
+                &tagRun) &&
+        checkOutput(context, report, outputFile, joined, expected, &joinedFacts);
     output.seconds = joinedFacts.length.seconds;
     if (joinMade && byLoudness) {
         const auto [quietest, loudest] = levelRange(levels);
         joinMade = checkJoinedLoudness(context, report, outputFile, joined, quietest, loudest,
                                        options.level.ceiling, &output.loudness);
-    } else if (joinMade && options.loudness)
-        output.loudness = measureOutputLoudness(context, report, outputFile, joined);
+    } else if (joinMade) {
+        // mp3gain's gain over the whole: its peak is known before it is delivered.
+        if (const auto level =
+                checkMp3gainLevel(context, report, outputFile, joined, levelRun.output))
+            report.notices << mp3gainNotices(outputFile, *level);
+        if (options.loudness)
+            output.loudness = measureOutputLoudness(context, report, outputFile, joined);
+    }
     return deliverOnlyOutput(context, report, joined, outputFile, InputIdentities(sources),
                              joinMade, tagRun.output, output);
 }

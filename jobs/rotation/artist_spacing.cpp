@@ -1,5 +1,7 @@
 #include "jobs/rotation/artist_spacing.h"
 
+#include "services/russian_plural.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
@@ -387,15 +389,18 @@ QList<ArtistShortfall> loopShortfalls(const QStringList& playedArtists, int gap)
 
 QString shortfallText(const ArtistShortfall& shortfall)
 {
+    // "из 1 трека", "из 21 трека", "из 5 треков": the genitive after "из".
     const QString text =
         shortfall.inPlan
-            ? QStringLiteral("Исполнитель «%1»: %2 из %3 треков цикла, интервал не меньше %4 "
-                             "не выдержан, получилось %5")
-            : QStringLiteral("Исполнитель «%1»: %2 из %3 треков, интервал не меньше %4 "
-                             "недостижим, получилось %5");
+            ? QStringLiteral("Исполнитель «%1»: %2 из %3 %4 цикла, интервал не меньше %5 "
+                             "не выдержан, получилось %6")
+            : QStringLiteral("Исполнитель «%1»: %2 из %3 %4, интервал не меньше %5 "
+                             "недостижим, получилось %6");
     return text.arg(shortfall.artist)
         .arg(shortfall.tracks)
         .arg(shortfall.total)
+        .arg(pluralRu(shortfall.total, QStringLiteral("трека"), QStringLiteral("треков"),
+                      QStringLiteral("треков")))
         .arg(shortfall.gap)
         .arg(shortfall.reached);
 }

@@ -198,13 +198,13 @@ RuledRotation ruleRotation(const RotationInputs& inputs, const RotationRules& ru
 QString restingText(const RestingCommercial& resting, const QDate& date)
 {
     return QStringLiteral("Ролик «%1» не в эфире %2: %3")
-        .arg(QFileInfo(resting.path).fileName(), date.toString(Qt::ISODate), resting.reason);
+        .arg(QFileInfo(resting.path).fileName(), readableDate(date), resting.reason);
 }
 
 QString noCommercialRunsText(const QDate& date)
 {
     return QStringLiteral("Ни один ролик не выходит в эфир %1: собирать нечего")
-        .arg(date.toString(Qt::ISODate));
+        .arg(readableDate(date));
 }
 
 QString restingReasons(const QList<RestingCommercial>& resting)

@@ -55,13 +55,13 @@ RuledRotation ruleRotation(const RotationInputs& inputs, const RotationRules& ru
 QList<RestingCommercial> restingCommercials(const QStringList& rolics,
                                             const QList<Campaign>& campaigns, const QDate& date);
 
-// "Ролик «ad.mp3» не в эфире 2026-12-16: кампания закончилась 2026-12-01".
+// "Ролик «ad.mp3» не в эфире 16.12.2026: кампания закончилась 01.12.2026".
 QString restingText(const RestingCommercial& resting, const QDate& date);
 
-// "Ни один ролик не выходит в эфир 2026-12-16: собирать нечего".
+// "Ни один ролик не выходит в эфир 16.12.2026: собирать нечего".
 QString noCommercialRunsText(const QDate& date);
 
-// "ad.mp3: кампания закончилась 2026-12-01; ad2.mp3: …": what the refusal is about.
+// "ad.mp3: кампания закончилась 01.12.2026; ad2.mp3: …": what the refusal is about.
 QString restingReasons(const QList<RestingCommercial>& resting);
 
 // What the preview and the build say of the rules' outcome, one notice each: the

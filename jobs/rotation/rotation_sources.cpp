@@ -163,29 +163,9 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
                                          source.type == QLatin1String("R") ? level.commercial
                                                                            : level.music,
                                          level.ceiling, facts, probe, &entry.cacheKey)
-                    : preparedOrMade(
-                          job, work.report, source.path,
-                          levelledMp3Recipe(rotationGain(source.type)), track, facts,
-                          [&]() -> std::optional<PreparedSource> {
-                              probe();
-                              const bool copied = work.facts.isCommonMp3();
-                              const bool made = copied
-                                                    ? copyStep(job, work.report, source.path, track)
-                                                    : runStep(job, work.report, source.path,
-                                                              commonMp3Step(source.path, track));
-                              if (!made)
-                                  return std::nullopt;
-                              job.Status(QStringLiteral("Нормализация звука ") + source.path, -1,
-                                         -1);
-                              if (!runStep(job, work.report, source.path,
-                                           levelStep(track, rotationGain(source.type))))
-                                  return std::nullopt;
-                              return PreparedSource{work.facts, ExpectedOutput::mp3().add(
-                                                                    work.facts.soundLength(),
-                                                                    copied ? PartMaking::Copied
-                                                                           : PartMaking::Encoded)};
-                          },
-                          &entry.cacheKey);
+                    : preparedByMp3gain(job, work.report, source.path, track,
+                                        rotationGain(source.type), true, facts, probe,
+                                        &entry.cacheKey);
             entry.seconds = facts.prepared.length.seconds;
             if (!prepared)
                 return false;

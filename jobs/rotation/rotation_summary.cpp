@@ -128,7 +128,9 @@ QString levelSummaryText(int measuring, int peakBound, const QStringList& unmeas
 {
     QStringList said;
     if (measuring > 0)
-        said << QStringLiteral("Громкость измеряется, осталось файлов: %1").arg(measuring);
+        said << QStringLiteral("Громкость измеряется: осталось %1")
+                    .arg(countRu(measuring, QStringLiteral("файл"), QStringLiteral("файла"),
+                                 QStringLiteral("файлов")));
     if (peakBound > 0)
         said << QStringLiteral("Пик не даст дотянуть до цели %1 (помечены «пик»)")
                     .arg(countRu(peakBound, QStringLiteral("файлу"), QStringLiteral("файлам"),
@@ -147,25 +149,44 @@ QString tracksText(qsizetype n)
     return countRu(n, QStringLiteral("трек"), QStringLiteral("трека"), QStringLiteral("треков"));
 }
 
+QString filesText(qsizetype n)
+{
+    return countRu(n, QStringLiteral("файл"), QStringLiteral("файла"), QStringLiteral("файлов"));
+}
+
+// "8 файлов, 10 выходов в эфир"; "нет" for none at all; without files given, the plays.
+QString filesAndPlays(int files, int plays)
+{
+    const QString played = countRu(plays, QStringLiteral("выход"), QStringLiteral("выхода"),
+                                   QStringLiteral("выходов")) +
+                           QStringLiteral(" в эфир");
+    if (files < 0)
+        return played;
+    if (files == 0 && plays == 0)
+        return QStringLiteral("нет");
+    return filesText(files) + QStringLiteral(", ") + played;
+}
+
 } // namespace
 
 QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage)
 {
     QString time;
     if (totals.measuring > 0)
-        time = QStringLiteral("измеряется, осталось файлов: %1").arg(totals.measuring);
+        time = QStringLiteral("измеряется (осталось %1)").arg(filesText(totals.measuring));
     else if (!totals.unreadable.isEmpty())
         time = QStringLiteral("не менее ") + playTimeText(totals.seconds);
     else
         time = playTimeText(totals.seconds);
-    QString text =
-        QStringLiteral("Музыка: %1, ролики: %2, ").arg(totals.music).arg(totals.commercials);
+    QString text = QStringLiteral("Музыка: %1; ролики: %2; ")
+                       .arg(filesAndPlays(totals.musicFiles, totals.music),
+                            filesAndPlays(totals.commercialFiles, totals.commercials));
     if (!coverage.leftOut.isEmpty())
         text += QStringLiteral("не войдут: ") + tracksText(coverage.leftOut.size()) +
-                QStringLiteral(", ");
+                QStringLiteral("; ");
     if (!coverage.repeated.isEmpty())
         text += QStringLiteral("повторятся: ") + tracksText(coverage.repeated.size()) +
-                QStringLiteral(", ");
+                QStringLiteral("; ");
     text += QStringLiteral("время звучания: ") + time;
     if (!totals.unreadable.isEmpty()) {
         // A long list of names would push the line past the window's edge.

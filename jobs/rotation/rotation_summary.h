@@ -15,8 +15,11 @@ using LengthOf = std::function<std::optional<double>(const QString& path)>;
 
 // The rotation plan at a glance.
 struct RotationTotals {
-    int music = 0;
-    int commercials = 0;
+    int music = 0;       // plays: the plan's music entries
+    int commercials = 0; // and its commercial entries
+    // Files: the entries of the music and commercial lists; -1 when not given.
+    int musicFiles = -1;
+    int commercialFiles = -1;
     double seconds = 0;     // of the entries whose length is known
     int measuring = 0;      // files whose length is not known yet
     QStringList unreadable; // names of the files that could not be read, each once
@@ -54,8 +57,9 @@ MusicCoverage musicCoverage(const QStringList& music, const QStringList& paths,
 QStringList coverageRemarks(const QStringList& music, const QStringList& rolics,
                             const QStringList& paths, const QStringList& types);
 
-// The line under the preview, e.g. "Музыка: 7, ролики: 3, время звучания: 25:41", with
-// "не войдут: N треков" and "повторятся: N треков" after the counts when that happens.
+// The line under the preview, e.g. "Музыка: 8 файлов, 10 выходов в эфир; ролики: 3 файла,
+// 4 выхода в эфир; время звучания: 25:41", with "не войдут: N треков" and "повторятся:
+// N треков" after the counts when that happens.
 QString rotationSummaryText(const RotationTotals& totals, const MusicCoverage& coverage = {});
 
 // The hint of that line: the names of the tracks left out, one per line; empty when none.

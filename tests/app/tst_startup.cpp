@@ -99,9 +99,10 @@ private slots:
     {
         QTest::addColumn<bool>("duringJob");
         QTest::newRow("idle") << false;
-        QTest::newRow("while the converter shows its file") << true;
+        QTest::newRow("while a job runs") << true;
     }
-    // The answer may come while a job runs: the new caption shows once the job is over.
+    // The answer may come while a job runs: a job leaves the caption alone, so the new
+    // caption shows at once.
     void newVersionCaption()
     {
         QFETCH(bool, duringJob);
@@ -124,14 +125,11 @@ private slots:
         RecordingDialogs dialogs;
         TForm1 window(session, dialogs);
         window.FormCreate();
-        if (duringJob) {
+        if (duringJob)
             window.setJobRunning(true);
-            window.setWindowTitle("/in/song.wav");
-            QTRY_VERIFY(window.findChild<VersionLookup*>() == nullptr);
-            QCOMPARE(window.windowTitle(), QString("/in/song.wav"));
-            window.setJobRunning(false);
-        }
         QTRY_VERIFY(window.windowTitle().startsWith("Доступна новая версия на сайте: http"));
+        if (duringJob)
+            window.setJobRunning(false);
         QVERIFY(window.windowTitle().endsWith("/download-tarvo-tool/     Текущая версия: 1.8.2"));
         window.FormClose();
     }
@@ -206,7 +204,10 @@ private slots:
         window.FormClose();
         // The settings cannot be written either, and the user is told so.
         QCOMPARE(dialogs.messages.size(), 2);
-        QVERIFY(dialogs.messages.last().startsWith("Не удалось сохранить настройки: "));
+        // The reason first, then what it costs.
+        QVERIFY2(dialogs.messages.last().endsWith(" — настройки этого сеанса не сохранены") &&
+                     !dialogs.messages.last().startsWith(" "),
+                 qPrintable(dialogs.messages.last()));
     }
 };
 

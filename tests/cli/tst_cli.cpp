@@ -96,6 +96,14 @@ class TestCli : public QObject
         return pid_t(test::readAll(pidFile).trimmed().toLongLong());
     }
     static bool processExists(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+    // Running, not merely waiting to be reaped: a killed run's tool is nobody's child to
+    // reap where the first process of the system reaps none.
+    static bool processRuns(pid_t pid)
+    {
+        const QByteArray stat = test::readAll(QString("/proc/%1/stat").arg(pid));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        return processExists(pid) && state > 1 && state < stat.size() && stat.at(state) != 'Z';
+    }
 
     void writeSettings(const QByteArray& text) const
     {
@@ -209,7 +217,7 @@ private slots:
             << QStringList{"rotation", "--music",   "@src/a.wav", "--ad",   "@src/b.mp3", "--every",
                            "1",        "--out-dir", "@out",       "--name", "rot"}
             << 0 << "^@out/rot_\\d{14}\\.zip\\n" + airplay("rot") + "$"
-            << "Сделано файлов: 3 в папке @out\n";
+            << "Сделан файл: @out/rot_";
         QTest::newRow("rotation measured")
             << QStringList{"rotation",   "--music", "@src/a.wav", "--ad",
                            "@src/b.mp3", "--every", "1",          "--out-dir",
@@ -223,7 +231,7 @@ private slots:
             << 0
             << "^@out/00000_a\\.wav\\.mp3\\n@out/00001_b\\.mp3\\.mp3\\n@out/outfile\\.m3u8\\n" +
                    airplay("outfile") + "$"
-            << "Сделано файлов: 5 в папке @out\nОбщая длительность: 0:0";
+            << "Сделано: 2 файла в папке @out\nОбщая длительность: 0:0";
         QTest::newRow("rotation, a commercial fails")
             << QStringList{"rotation",     "--music", "@src/a.wav", "--ad",
                            "@src/bad.mp3", "--every", "1",          "--out-dir",
@@ -731,8 +739,8 @@ private slots:
                  qPrintable(journal.join('\n')));
     }
 
-    // A run killed outright leaves its temporary folder behind; the next run removes it,
-    // though the killed run's tool still runs.
+    // A run killed outright leaves its temporary folder behind, the next run removes it; its
+    // tool, started from a worker thread, dies with it.
     void nextStartRemovesAKilledRunsFolder()
     {
         const QString bin = slowLevellingPath();
@@ -745,10 +753,11 @@ private slots:
         });
         const QStringList left = test::entries(m_temp);
         QCOMPARE(left.size(), 1);
+        QVERIFY(processRuns(tool));
         process.kill();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(test::entries(m_temp), left);
-        QVERIFY(processExists(tool));
+        QTRY_VERIFY_WITH_TIMEOUT(!processRuns(tool), 10000);
 
         const Result next = run({"convert", "--to", "mp3", "--out-dir", "@out", "@src/a.wav"});
         QCOMPARE(next.exitCode, 0);

@@ -65,22 +65,22 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("a Wednesday in December: R2 rests")
             << "2026-12-16" << 0 << "R1 M1 M2 R1 M3 M4"
-            << "Ролик «R2» не в эфире 2026-12-16: не по этим дням недели: только сб, вс\n";
+            << "Ролик «R2» не в эфире 16.12.2026: не по этим дням недели: только сб, вс\n";
         QTest::newRow("a Saturday in December: both") << "2026-12-19" << 0 << "R1 M1 M2 R2 M3 M4"
                                                       << "";
         QTest::newRow("the campaign's last day, a Thursday")
             << "2026-12-31" << 0 << "R1 M1 M2 R1 M3 M4"
-            << "Ролик «R2» не в эфире 2026-12-31: не по этим дням недели: только сб, вс\n";
+            << "Ролик «R2» не в эфире 31.12.2026: не по этим дням недели: только сб, вс\n";
         QTest::newRow("a Saturday after it: R1 has ended")
             << "2027-01-02" << 0 << "R2 M1 M2 R2 M3 M4"
-            << "Ролик «R1» не в эфире 2027-01-02: кампания закончилась 2026-12-31\n";
+            << "Ролик «R1» не в эфире 02.01.2027: кампания закончилась 31.12.2026\n";
         QTest::newRow("before it, a Sunday") << "2026-11-29" << 0 << "R2 M1 M2 R2 M3 M4"
-                                             << "Ролик «R1» не в эфире 2026-11-29: кампания "
-                                                "начнётся 2026-12-01\n";
+                                             << "Ролик «R1» не в эфире 29.11.2026: кампания "
+                                                "начнётся 01.12.2026\n";
         QTest::newRow("a Monday after it: none runs, nothing is built")
             << "2027-01-04" << 2 << ""
-            << "tarvo-cli: Ни один ролик не выходит в эфир 2027-01-04: собирать нечего (R1: "
-               "кампания закончилась 2026-12-31; R2: не по этим дням недели: только сб, вс)\n";
+            << "tarvo-cli: Ни один ролик не выходит в эфир 04.01.2027: собирать нечего (R1: "
+               "кампания закончилась 31.12.2026; R2: не по этим дням недели: только сб, вс)\n";
     }
     void campaignsByDate()
     {
@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("one commercial") << QStringList{"--ad", "R1"} << "";
         QTest::newRow("the other one out of its campaign")
             << QStringList{"--ad", "R1", "--ad", "R2", "--until", "2026-12-01"}
-            << "Ролик «R2» не в эфире 2026-12-16: кампания закончилась 2026-12-01\n";
+            << "Ролик «R2» не в эфире 16.12.2026: кампания закончилась 01.12.2026\n";
     }
     void loneCommercialGetsItsMusic()
     {
@@ -281,7 +281,7 @@ private slots:
                                    "--ad", "off.wav", "--until", "2026-12-15"});
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.err.contains(
-                     "Ролик «off.wav» не в эфире 2026-12-16: кампания закончилась 2026-12-15"),
+                     "Ролик «off.wav» не в эфире 16.12.2026: кампания закончилась 15.12.2026"),
                  qPrintable(result.err));
         const QStringList made = test::entries(m_out).filter(".mp3");
         QCOMPARE(made, (QStringList{"00000_on.wav.mp3", "00001_song.wav.mp3"}));

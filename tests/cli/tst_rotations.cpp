@@ -130,6 +130,10 @@ private slots:
         QCOMPARE(lines.value(header + 9), QString("Собрано магазинов: 2 из 3"));
         QVERIFY2(result.err.contains("tarvo-cli: Не все файлы обработаны. Готово: 2 из 3."),
                  qPrintable(result.err.right(1500)));
+        // A notice says which shop it is about.
+        QVERIFY2(result.err.contains("Север: Ролик «sale.wav» не в эфире 28.12.2026: кампания "
+                                     "начнётся 01.01.2027"),
+                 qPrintable(result.err));
 
         // The shop's campaign and hours reach its report: ISO dates for programs, the day,
         // the change; the page names the shop and the day as a person reads them.

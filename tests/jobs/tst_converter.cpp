@@ -118,7 +118,7 @@ private slots:
         const QList<ToolRun> levels = runner.runsOf("mp3gain");
         QCOMPARE(levels.size(), 3);
         for (const ToolRun& level : levels) {
-            QCOMPARE(level.arguments.mid(0, 5), QStringList({"-c", "-p", "-r", "-d", "6"}));
+            QCOMPARE(level.arguments.mid(0, 5), QStringList({"-k", "-p", "-r", "-d", "6"}));
             QVERIFY(level.arguments.last().startsWith(m_root.path() + "/tarvo-tool-"));
         }
         QCOMPARE(run.captions.value(run.captions.size() - 1), src("noext"));

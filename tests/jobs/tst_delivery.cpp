@@ -105,6 +105,12 @@ bool setAge(const QString& path, int minutes)
            0;
 }
 
+// This process's pid namespace as staging names carry it.
+QString pidSpace()
+{
+    return QFile::symLinkTarget("/proc/self/ns/pid").section('[', 1).chopped(1);
+}
+
 QString repeated(const QString& piece, int times)
 {
     QString text;
@@ -182,7 +188,7 @@ private slots:
         QVERIFY(!staging.contains(QChar::ReplacementCharacter));
         QVERIFY(staging.endsWith(".part" + extension));
         const QString stem =
-            staging.mid(1).section("." + stagingMachine() + "-" + m_pid + ".", 0, 0);
+            staging.mid(1).section("." + stagingMachine() + "-" + m_pid + "-", 0, 0);
         QVERIFY(!stem.isEmpty());
         QVERIFY(name.startsWith(stem));
 
@@ -198,13 +204,33 @@ private slots:
     // a run of a moment ago may still rename stays.
     void staleFiles_data()
     {
-        // %m: this machine, %o: another, %d: a pid that names no process, %l: ours
+        // %m: this machine, %o: another, %d: a pid that names no process, %l: ours, %s: our
+        // pid namespace, %x: another
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("minutesOld");
         QTest::addColumn<bool>("removed");
         const int old = 11;
         const int dayOld = 24 * 60 + 1;
+        // As this program names them now: with the pid namespace, so a writer seen gone is
+        // gone, at once.
+        QTest::newRow("pid space: writer gone, fresh") << ".song.%m-%d-%s.Ab12Cd.part.mp3"
+                                                       << "file" << 0 << true;
+        QTest::newRow("pid space: an airplay report") << ".r.airplay.%m-%d-%s.Ab12Cd.part.csv"
+                                                      << "file" << 0 << true;
+        QTest::newRow("pid space: an archive") << ".r_20261215090000.%m-%d-%s.Ab12Cd.part.zip"
+                                               << "file" << 0 << true;
+        QTest::newRow("pid space: live writer") << ".song.%m-%l-%s.Ab12Cd.part.mp3"
+                                                << "file" << dayOld << false;
+        QTest::newRow("another pid space: writer gone here, fresh")
+            << ".song.%m-%d-%x.Ab12Cd.part.mp3"
+            << "file" << 0 << false;
+        QTest::newRow("another pid space: ten minutes") << ".song.%m-%d-%x.Ab12Cd.part.mp3"
+                                                        << "file" << old << true;
+        QTest::newRow("pid space, other machine, fresh") << ".song.%o-%d-%s.Ab12Cd.part.mp3"
+                                                         << "file" << old << false;
+        QTest::newRow("pid space: folder") << ".song.%m-%d-%s.Ab12Cd.part.mp3"
+                                           << "folder" << 0 << false;
         QTest::newRow("this machine, writer gone") << ".song.%m-%d.Ab12Cd.part.mp3"
                                                    << "file" << old << true;
         QTest::newRow("this machine, writer gone, no extension") << ".song.%m-%d.Ab12Cd.part"
@@ -258,7 +284,9 @@ private slots:
         name.replace("%m", stagingMachine())
             .replace("%o", m_otherMachine)
             .replace("%d", m_deadPid)
-            .replace("%l", m_pid);
+            .replace("%l", m_pid)
+            .replace("%s", pidSpace())
+            .replace("%x", pidSpace() + "1");
         QTemporaryDir folder;
         const QString target = folder.filePath("mine.mp3");
         QVERIFY(writeFile(target, "user's"));

@@ -73,9 +73,10 @@ private slots:
         {
             StagedOutput abandoned(final);
             QVERIFY(abandoned.open());
-            QVERIFY(QRegularExpression("^\\.result\\.[0-9a-f]{8}-[0-9]+\\.\\w{6}\\.part\\.mp3$")
-                        .match(QFileInfo(abandoned.path()).fileName())
-                        .hasMatch());
+            QVERIFY(
+                QRegularExpression("^\\.result\\.[0-9a-f]{8}-[0-9]+-[0-9]+\\.\\w{6}\\.part\\.mp3$")
+                    .match(QFileInfo(abandoned.path()).fileName())
+                    .hasMatch());
             QCOMPARE(QFileInfo(abandoned.path()).absolutePath(), m_out);
             QVERIFY(abandoned.fill(made));
         }
@@ -209,7 +210,7 @@ private slots:
         many.outputs = {{"/air/a.mp3", 65, {}, loud}, {"/air/b.mp4", 10, {}, std::nullopt}};
         QTest::newRow("many outputs, one may clip")
             << many
-            << "Готово!\n\nСделано файлов: 2 в папке /air\nОбщая длительность: 1:15\n"
+            << "Готово!\n\nСделано: 2 файла в папке /air\nОбщая длительность: 1:15\n"
                "Громкость -9,5 LUFS, возможны искажения: пик +0,8 dBTP"
             << "/air"
             << QStringList{"-9,5 LUFS  +0,8 dBTP  /air/a.mp3  — возможны искажения: пик +0,8 dBTP"};
@@ -230,7 +231,7 @@ private slots:
                "слова — в подробностях)\n\n"
                "Сделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
                "Вошло записей плана: 2 из 3\n"
-               "Громкость измерена у 2 файлов, пики не выше -1,0 dBTP\n"
+               "Громкость измерена у 2 файлов, наибольший пик -1,5 dBTP\n"
                "Ролики громче музыки на +3,0 LU (медианы: ролики -13,0 LUFS, музыка -16,0 LUFS)"
             << "/air"
             << QStringList{"-13,0 LUFS  -1,5 dBTP  00000_ad.wav.mp3",
@@ -244,12 +245,48 @@ private slots:
         QTest::newRow("own ceiling")
             << ceiling
             << "Процесс завершен!\n\nСделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
-               "Возможны искажения: пик выше -2,0 dBTP у 1 из 2 файлов\n"
+               "Возможны искажения: пик выше -2,0 dBTP у 1 из 2 файлов, наибольший пик -1,5 dBTP\n"
                "Ролики громче музыки на +3,0 LU (медианы: ролики -13,0 LUFS, музыка -16,0 LUFS)"
             << "/air"
             << QStringList{"-13,0 LUFS  -1,5 dBTP  00000_ad.wav.mp3  — возможны искажения: пик "
                            "-1,5 dBTP",
                            "-16,0 LUFS  -2,3 dBTP  00002_song.mp3.mp3"};
+
+        // The archive is what the shop plays: the report beside it is named, not counted.
+        JobReport archive;
+        archive.total = archive.done = archive.plannedEntries = 2;
+        archive.files = {"/air/efir_20261215.zip", "/air/efir.airplay.csv",
+                         "/air/efir.airplay.html"};
+        archive.outputs = {{"00000_ad.wav.mp3", 30, "R", std::nullopt},
+                           {"00001_song.mp3.mp3", 180, "M", std::nullopt}};
+        QTest::newRow("archive and its report")
+            << archive
+            << "Процесс завершен!\n\nСделан файл: /air/efir_20261215.zip\nДлительность: 3:30\n"
+               "Рядом: эфирная справка efir.airplay.csv и efir.airplay.html"
+            << "/air" << QStringList{};
+
+        JobReport loose = archive;
+        loose.files = {"/air/00000_ad.wav.mp3", "/air/00001_song.mp3.mp3", "/air/efir.m3u8",
+                       "/air/efir.airplay.csv", "/air/efir.airplay.html"};
+        QTest::newRow("loose files, playlist and report")
+            << loose
+            << "Процесс завершен!\n\nСделано: 2 файла в папке /air\nОбщая длительность: 3:30\n"
+               "Рядом: список воспроизведения efir.m3u8, эфирная справка efir.airplay.csv и "
+               "efir.airplay.html"
+            << "/air" << QStringList{};
+
+        // Three commercials with one jingle: four sources came from the cache, and are
+        // called sources.
+        JobReport jingled;
+        jingled.total = jingled.done = 3;
+        jingled.files = {"/air/jingle_a.mp3_.mp3", "/air/jingle_b.mp3_.mp3",
+                         "/air/jingle_c.mp3_.mp3"};
+        jingled.preparedInputs = jingled.cachedInputs = 4;
+        QTest::newRow("jingle from the cache")
+            << jingled
+            << "Процесс завершен!\n\nСделано: 3 файла в папке /air\n"
+               "Подготовлено заранее, из кэша: 4 из 4 исходных файлов"
+            << "/air" << QStringList{};
 
         JobReport failed;
         failed.total = 1;

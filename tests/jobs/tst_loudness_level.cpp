@@ -1,6 +1,7 @@
 // Levelling to a loudness target: every result within the tolerance of its target, or
 // left under it by its peak and said so; never above the ceiling once encoded.
 #include "jobs/common/level_targets.h"
+#include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/prepared_form.h"
 #include "jobs/converter/converter.h"
@@ -91,6 +92,12 @@ private slots:
              {"-b:a", "128k", "-f", "mp3"});
         make("stereo-48k.flac", "sine=f=1000:r=48000", {"-ac", "2", "-af", "volume=-25dB"});
         make("silence.wav", "anullsrc=r=44100:cl=mono");
+        // Stingers shorter than the 400 ms gating block, at full scale.
+        for (const char* seconds : {"0.3", "0.05"})
+            test::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=exprs=0.99*sin(2*PI*1000*t):s=44100", "-t",
+                          seconds, path(QStringLiteral("src/short-%1.wav").arg(seconds))});
+        // Music as a shop plays it: pink noise, 48 kHz, two channels.
+        make("pink-48k.wav", "anoisesrc=c=pink:a=0.3:r=48000:seed=11", {"-ac", "2"});
     }
 
     void eachResultAtItsTargetOrLoweredAndSaid_data()
@@ -136,7 +143,10 @@ private slots:
             QCOMPARE(said.first(), QStringLiteral("%1: тише цели на %2 LU: ограничено пиком")
                                        .arg(source, loudnessFigure(target - made->integrated)));
         } else {
-            QVERIFY2(std::abs(made->integrated - target) <= 0.5,
+            // Centred on the target: the encoder's loss corrected, not left in. mp3gain's
+            // lossless steps on a file in the form land within their own 0.3 dB.
+            const double within = source == QLatin1String("common.mp3") ? 0.35 : 0.15;
+            QVERIFY2(std::abs(made->integrated - target) <= within,
                      qPrintable(loudnessFigure(made->integrated)));
             QVERIFY(said.isEmpty());
         }
@@ -225,6 +235,96 @@ private slots:
             QVERIFY(made->truePeak <= -1);
             QVERIFY2(std::abs(made->integrated + 12) <= 0.5,
                      qPrintable(loudnessFigure(made->integrated)));
+        }
+    }
+
+    // Shorter than the gating block: measured over its whole length, said to be approximate,
+    // and kept under the ceiling like any other file, alone or before a commercial.
+    void shortItemsUnderTheCeiling_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("0.3 s") << "short-0.3.wav";
+        QTest::newRow("0.05 s") << "short-0.05.wav";
+    }
+    void shortItemsUnderTheCeiling()
+    {
+        QFETCH(QString, source);
+        const QString out = path("out-" + source);
+        QVERIFY(QDir().mkpath(out));
+        test::RecordingRunner runner;
+        const JobReport report = convert({path("src/" + source)}, lufs(), out, runner);
+        QVERIFY2(report.succeeded(), qPrintable(describeReport(report).text));
+        const std::optional<double> peak = measureTruePeak(report.files.first());
+        QVERIFY(peak && *peak <= -1);
+        const QStringList said = report.notices.filter(source).filter("приблизительно");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(report.outputs.first().loudness);
+        QVERIFY(std::isfinite(report.outputs.first().loudness->integrated));
+
+        const QString jingled = path("out-jingled-" + source);
+        QVERIFY(QDir().mkpath(jingled));
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingProgress progress;
+        const JobReport jingle = runJob(
+            [&](JobContext& context) {
+                JingleOptions options;
+                options.jingleFile = path("src/" + source);
+                options.outputDir = jingled;
+                options.commercials = {path("src/quiet-tone.wav")};
+                options.level = lufs();
+                return Jingle_Convert(options, context);
+            },
+            runner, progress, temp);
+        QVERIFY2(jingle.succeeded(), qPrintable(describeReport(jingle).text));
+        const std::optional<double> jingledPeak = measureTruePeak(jingle.files.first());
+        QVERIFY(jingledPeak && *jingledPeak <= -1);
+    }
+
+    // A source whose gain to its target would leave its peak within the encodes' margin
+    // under the ceiling is judged by that margin, as music and as a commercial alike:
+    // raised as far as the peak allows and said to be held by it.
+    void oneRuleForMusicAndCommercials()
+    {
+        const QString source = path("src/pink-48k.wav");
+        test::RecordingRunner measuring;
+        QString error;
+        const std::optional<Loudness> heard =
+            measureSourceLoudness(source, measuring, path("pink-samples"), &error);
+        QVERIFY2(heard, qPrintable(error));
+        const double ceiling = -1;
+        const double target = heard->integrated + (ceiling - heard->truePeak) - 0.05;
+
+        const QString asCommercial = path("out-rule-commercial");
+        QVERIFY(QDir().mkpath(asCommercial));
+        test::RecordingRunner runner;
+        const JobReport commercial =
+            convert({source}, lufs(target, -15, ceiling), asCommercial, runner);
+
+        const QString asMusic = path("out-rule-music");
+        QVERIFY(QDir().mkpath(asMusic));
+        RotationBuildOptions options;
+        options.outputDir = asMusic;
+        options.baseName = "r";
+        options.loose = true;
+        options.plan = {source};
+        options.types = {"M"};
+        options.level = lufs(-12, target, ceiling);
+        AppTemp temp(test::environmentWithTemp(m_root.path()));
+        test::RecordingProgress progress;
+        const JobReport music =
+            runJob([&](JobContext& context) { return buildRotation(options, context); }, runner,
+                   progress, temp);
+
+        QVERIFY2(commercial.succeeded(), qPrintable(describeReport(commercial).text));
+        QVERIFY2(music.succeeded(), qPrintable(describeReport(music).text));
+        QCOMPARE(music.notices.filter("ограничено пиком").size(),
+                 commercial.notices.filter("ограничено пиком").size());
+        for (const JobReport* report : {&commercial, &music}) {
+            const MadeOutput& made = report->outputs.first();
+            QVERIFY(made.loudness);
+            QVERIFY(made.loudness->truePeak <= ceiling);
+            QVERIFY2(made.loudness->integrated > target - 0.5,
+                     qPrintable(loudnessFigure(made.loudness->integrated)));
         }
     }
 

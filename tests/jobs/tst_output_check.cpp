@@ -67,10 +67,15 @@ private slots:
         const double padding = 1105.0 / 44100;
         QTest::newRow("encoded, padded as measured")
             << false << 0 << 0.0 << 1 << 30.0 << 0.0 << padding + Frame * 0.9 << true;
+        // Fed raw samples, it adds 1152 to 2303 of them.
+        QTest::newRow("encoded from raw samples, the most it adds")
+            << false << 0 << 0.0 << 1 << 30.0 << 0.0 << 2303.0 / 44100 << true;
         QTest::newRow("encoded, a frame short of the source")
             << false << 0 << 0.0 << 1 << 30.0 << 0.0 << -Frame << true;
-        QTest::newRow("encoded, two frames short of the source")
-            << false << 0 << 0.0 << 1 << 30.0 << 0.0 << -2 * Frame << false;
+        QTest::newRow("encoded, three frames short of the source")
+            << false << 0 << 0.0 << 1 << 30.0 << 0.0 << -3 * Frame << false;
+        QTest::newRow("encoded, three frames over the source")
+            << false << 0 << 0.0 << 1 << 30.0 << 0.0 << 3 * Frame << false;
         QTest::newRow("encoded, a third of it made")
             << false << 0 << 0.0 << 1 << 6.0 << 0.0 << -4.0 << false;
         // A source whose length only mediainfo's report knows, to the second.

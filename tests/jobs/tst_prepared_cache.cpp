@@ -28,7 +28,7 @@ namespace
 // What a checked entry keeps, with its prepared file's length.
 PreparedFacts checkedFacts(double seconds)
 {
-    PreparedFacts facts{MediaFacts{}, MediaFacts{}, true, {}};
+    PreparedFacts facts{MediaFacts{}, MediaFacts{}, true, {}, {}};
     facts.prepared.length.seconds = seconds;
     return facts;
 }
@@ -273,6 +273,8 @@ private slots:
         QTest::newRow("truncated") << "truncate";
         QTest::newRow("bytes flipped") << "flip";
         QTest::newRow("replaced by a link") << "link";
+        // Whole by its own hash, but another source's: the wrong sound at that place.
+        QTest::newRow("another source's entry") << "swap";
     }
     void damagedEntries()
     {
@@ -292,6 +294,8 @@ private slots:
         } else if (damage == "flip") {
             bytes[100] = char(bytes[100] ^ 0x55);
             writeBytes(entry, bytes);
+        } else if (damage == "swap") {
+            writeBytes(entry, test::readAll(QDir(folder).filePath(entries.at(1))));
         } else {
             writeBytes(elsewhere, bytes);
             QVERIFY(QFile::remove(entry));
@@ -302,11 +306,42 @@ private slots:
         QVERIFY(warm.succeeded());
         QCOMPARE(warm.cachedInputs, m_music.size() - 1);
         QCOMPARE(madeBytes(warm, m_root.filePath("unzip")), expected);
+        // Said once, in the job's notices (stderr, the window's details).
+        QCOMPARE(warm.notices.filter("кэш: запись повреждена, подготовлено заново").size(), 1);
         // Stored anew, a real entry; whatever a link pointed at is left alone.
         QVERIFY(!QFileInfo(entry).isSymLink());
         QVERIFY(QFileInfo(entry).isFile());
         if (damage == "link")
             QCOMPARE(test::readAll(elsewhere), bytes);
+    }
+
+    // Entries and their kept zip streams copied over another key's are found out on the next
+    // build: each prepared and packed again, the archive as the cold build's, said once.
+    void swappedEntriesAndStreamsAreRebuilt()
+    {
+        const QString folder = cacheFolder("swap");
+        PreparedCache cache(folder, 1 << 30);
+        const JobReport cold = run(rotation(freshOut()), &cache);
+        QVERIFY2(cold.succeeded(), qPrintable(describeReport(cold).details));
+        const QMap<QString, QByteArray> expected = madeBytes(cold, m_root.filePath("unzip-swap"));
+        // A second run packs from the kept streams.
+        QVERIFY(run(rotation(freshOut()), &cache).succeeded());
+        const QStringList entries = QDir(folder).entryList({"*.entry"}, QDir::Files);
+        QVERIFY(entries.size() >= 2);
+        const QString first = QDir(folder).filePath(entries.at(0)).chopped(6);
+        const QString second = QDir(folder).filePath(entries.at(1)).chopped(6);
+        QVERIFY(QFileInfo::exists(first + ".zipped") && QFileInfo::exists(second + ".zipped"));
+        for (const char* suffix : {".entry", ".zipped"}) {
+            const QByteArray one = test::readAll(first + suffix);
+            writeBytes(first + suffix, test::readAll(second + suffix));
+            writeBytes(second + suffix, one);
+        }
+
+        const JobReport warm = run(rotation(freshOut()), &cache);
+        QVERIFY2(warm.succeeded(), qPrintable(describeReport(warm).details));
+        QCOMPARE(warm.cachedInputs, warm.preparedInputs - 2);
+        QCOMPARE(madeBytes(warm, m_root.filePath("unzip-swap")), expected);
+        QCOMPARE(warm.notices.filter("кэш: запись повреждена, подготовлено заново").size(), 1);
     }
 
     // Two runs preparing the same sources at once both succeed with the same outputs.
@@ -339,7 +374,7 @@ private slots:
         PreparedCache cache(folder, 250000);
         const QList<QByteArray> keys{"aa", "bb", "cc"};
         for (const QByteArray& key : keys)
-            cache.store(key, file, PreparedFacts{MediaFacts{}, MediaFacts{}, true, {}});
+            cache.store(key, file, PreparedFacts{MediaFacts{}, MediaFacts{}, true, {}, {}});
         // Stored long ago, "bb" first; then "aa" is used: "bb" is the least recently used.
         const auto age = [&](const char* name, int seconds) {
             QFile entry(QDir(folder).filePath(name));

@@ -188,8 +188,8 @@ private slots:
         for (const ToolRun& run : runner.runsOf("mp3gain"))
             gains << run.arguments.mid(0, 5).join(' ');
         gains.sort();
-        QCOMPARE(gains, QStringList({"-c -p -r -d 3", "-c -p -r -d 3", "-c -p -r -d 3",
-                                     "-c -p -r -d 6", "-c -p -r -d 6"}));
+        QCOMPARE(gains, QStringList({"-k -p -r -d 3", "-k -p -r -d 3", "-k -p -r -d 3",
+                                     "-k -p -r -d 6", "-k -p -r -d 6"}));
         for (const ToolRun& run : runner.runsOf("ffmpeg"))
             QVERIFY(!run.arguments.contains(m_music[2]));
         const QList<ToolRun> zips = runner.runsOf("zip");

@@ -52,7 +52,7 @@ private slots:
             << "ffmpeg" << with(convert, "@text") << 1 << false << "Invalid argument";
         QTest::newRow("ffmpeg: missing")
             << "ffmpeg" << with(convert, "@missing") << 1 << false << "No such file";
-        const QStringList gain{"-c", "-p", "-r", "-d", "6"};
+        const QStringList gain{"-k", "-p", "-r", "-d", "6"};
         QTest::newRow("mp3gain: good")
             << "mp3gain" << gain + QStringList{"@good"} << 0 << true << "";
         QTest::newRow("mp3gain: not mp3")

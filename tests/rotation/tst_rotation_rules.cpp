@@ -400,16 +400,16 @@ void TestRotationRules::campaignsLeaveCommercialsOut_data()
     QTest::newRow("before R2's campaign, a Saturday")
         << "2026-12-05"
         << "R1 M1 M2 R1 M3 M4 R1 M5 M6"
-        << QStringList{"Ролик «R2.mp3» не в эфире 2026-12-05: кампания начнётся 2026-12-10",
-                       "Ролик «R3.mp3» не в эфире 2026-12-05: не по этим дням недели: только "
+        << QStringList{"Ролик «R2.mp3» не в эфире 05.12.2026: кампания начнётся 10.12.2026",
+                       "Ролик «R3.mp3» не в эфире 05.12.2026: не по этим дням недели: только "
                        "пн–пт"};
     QTest::newRow("after R2's campaign, a Monday")
         << "2026-12-21"
         << "R1 M1 M2 R3 M3 M4 R1 M5 M6"
-        << QStringList{"Ролик «R2.mp3» не в эфире 2026-12-21: кампания закончилась 2026-12-20"};
+        << QStringList{"Ролик «R2.mp3» не в эфире 21.12.2026: кампания закончилась 20.12.2026"};
     QTest::newRow("the last day still runs") << "2026-12-20"
                                              << "R1 M1 M2 R2 M3 M4 R1 M5 M6"
-                                             << QStringList{"Ролик «R3.mp3» не в эфире 2026-12-20: "
+                                             << QStringList{"Ролик «R3.mp3» не в эфире 20.12.2026: "
                                                             "не по этим дням недели: только пн–пт"};
 }
 
@@ -444,10 +444,11 @@ void TestRotationRules::campaignsLeaveCommercialsOut()
     inputs.campaigns = {over, over, over};
     const RuledRotation none = ruleRotation(inputs, rules);
     QVERIFY(none.noCommercialRuns);
-    QCOMPARE(noCommercialRunsText(rules.date),
-             "Ни один ролик не выходит в эфир " + date + ": собирать нечего");
+    QCOMPARE(noCommercialRunsText(rules.date), "Ни один ролик не выходит в эфир " +
+                                                   rules.date.toString("dd.MM.yyyy") +
+                                                   ": собирать нечего");
     QVERIFY(restingReasons(none.resting)
-                .startsWith("R1.mp3: кампания закончилась 2026-01-01; R2.mp3: "));
+                .startsWith("R1.mp3: кампания закончилась 01.01.2026; R2.mp3: "));
 }
 
 // No minutes, no gap, no campaigns: the plan of the described rule, row for row.

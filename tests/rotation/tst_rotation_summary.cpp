@@ -32,6 +32,8 @@ private slots:
     void playTime();
     void summaryLine_data();
     void summaryLine();
+    void filesApartFromPlays_data();
+    void filesApartFromPlays();
     void coverageOfTheRule_data();
     void coverageOfTheRule();
     void coverageOfAnEditedPlan_data();
@@ -65,22 +67,27 @@ void TestRotationSummary::summaryLine_data()
 {
     QTest::addColumn<QString>("plan");
     QTest::addColumn<QString>("line");
-    QTest::newRow("empty plan") << ""
-                                << "Музыка: 0, ролики: 0, время звучания: 0:00";
-    QTest::newRow("repeats counted") << "R:r=15 M:a=20.4 R:r=15 M:b=14.9"
-                                     << "Музыка: 2, ролики: 2, время звучания: 1:05";
+    QTest::newRow("empty plan")
+        << ""
+        << "Музыка: 0 выходов в эфир; ролики: 0 выходов в эфир; время звучания: 0:00";
+    QTest::newRow("repeats counted")
+        << "R:r=15 M:a=20.4 R:r=15 M:b=14.9"
+        << "Музыка: 2 выхода в эфир; ролики: 2 выхода в эфир; время звучания: 1:05";
     QTest::newRow("being measured, each file once")
         << "R:r=15 M:a R:r=15 M:a M:b=1"
-        << "Музыка: 3, ролики: 2, время звучания: измеряется, осталось файлов: 1";
+        << "Музыка: 3 выхода в эфир; ролики: 2 выхода в эфир; время звучания: измеряется (осталось "
+           "1 файл)";
     QTest::newRow("unreadable named once")
         << "M:a=60 M:bad=? R:r=5 M:bad=?"
-        << "Музыка: 3, ролики: 1, время звучания: не менее 1:05. Не удалось прочитать: bad";
-    QTest::newRow("many unreadable")
-        << "M:u1=? M:u2=? M:u3=? M:u4=? M:u5=? M:u6=? M:u7=?"
-        << "Музыка: 7, ролики: 0, время звучания: не менее 0:00. Не удалось прочитать: "
-           "u1, u2, u3, u4, u5 и ещё 2";
-    QTest::newRow("over an hour") << "M:a=3000 M:b=1205"
-                                  << "Музыка: 2, ролики: 0, время звучания: 1:10:05";
+        << "Музыка: 3 выхода в эфир; ролики: 1 выход в эфир; время звучания: не менее 1:05. Не "
+           "удалось прочитать: bad";
+    QTest::newRow("many unreadable") << "M:u1=? M:u2=? M:u3=? M:u4=? M:u5=? M:u6=? M:u7=?"
+                                     << "Музыка: 7 выходов в эфир; ролики: 0 выходов в эфир; время "
+                                        "звучания: не менее 0:00. Не удалось прочитать: "
+                                        "u1, u2, u3, u4, u5 и ещё 2";
+    QTest::newRow("over an hour")
+        << "M:a=3000 M:b=1205"
+        << "Музыка: 2 выхода в эфир; ролики: 0 выходов в эфир; время звучания: 1:10:05";
 }
 
 void TestRotationSummary::summaryLine()
@@ -108,6 +115,49 @@ void TestRotationSummary::summaryLine()
             return lengths.value(path);
         });
     QCOMPARE(rotationSummaryText(totals), line);
+}
+
+// The files of the lists and their plays in the plan, each named as what it is.
+void TestRotationSummary::filesApartFromPlays_data()
+{
+    QTest::addColumn<int>("musicFiles");
+    QTest::addColumn<int>("commercialFiles");
+    QTest::addColumn<int>("musicPlays");
+    QTest::addColumn<int>("commercialPlays");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("eight songs played ten times")
+        << 8 << 3 << 10 << 4
+        << "Музыка: 8 файлов, 10 выходов в эфир; ролики: 3 файла, 4 выхода в эфир; время "
+           "звучания: 14:00";
+    QTest::newRow("one of each")
+        << 1 << 1 << 1 << 1
+        << "Музыка: 1 файл, 1 выход в эфир; ролики: 1 файл, 1 выход в эфир; время звучания: 2:00";
+    QTest::newRow("no commercials")
+        << 21 << 0 << 21 << 0
+        << "Музыка: 21 файл, 21 выход в эфир; ролики: нет; время звучания: 21:00";
+    QTest::newRow("eleven")
+        << 11 << 2 << 11 << 12
+        << "Музыка: 11 файлов, 11 выходов в эфир; ролики: 2 файла, 12 выходов в эфир; время "
+           "звучания: 23:00";
+}
+
+void TestRotationSummary::filesApartFromPlays()
+{
+    QFETCH(int, musicFiles);
+    QFETCH(int, commercialFiles);
+    QFETCH(int, musicPlays);
+    QFETCH(int, commercialPlays);
+    QStringList paths;
+    QStringList types;
+    for (int k = 0; k < musicPlays; ++k)
+        paths << "/in/m", types << "M";
+    for (int k = 0; k < commercialPlays; ++k)
+        paths << "/in/r", types << "R";
+    RotationTotals totals =
+        rotationTotals(paths, types, [](const QString&) -> std::optional<double> { return 60; });
+    totals.musicFiles = musicFiles;
+    totals.commercialFiles = commercialFiles;
+    QTEST(rotationSummaryText(totals), "line");
 }
 
 // What the interleaving rule leaves out or repeats, with music M1..Mm and commercials R1..Rr.
@@ -167,27 +217,31 @@ void TestRotationSummary::coverageOfAnEditedPlan_data()
 
     QTest::newRow("every track once")
         << "a b"
-        << "R:x M:a M:b" << none << none << "Музыка: 2, ролики: 1, время звучания: 3:00"
+        << "R:x M:a M:b" << none << none
+        << "Музыка: 2 выхода в эфир; ролики: 1 выход в эфир; время звучания: 3:00"
         << "";
     QTest::newRow("one deleted, one copied")
         << "a b c"
         << "M:a R:x M:b M:a" << QStringList{"c"} << QStringList{"a"}
-        << "Музыка: 3, ролики: 1, не войдут: 1 трек, повторятся: 1 трек, время звучания: 4:00"
+        << "Музыка: 3 выхода в эфир; ролики: 1 выход в эфир; не войдут: 1 трек; повторятся: 1 "
+           "трек; время звучания: 4:00"
         << "c.mp3";
-    QTest::newRow("listed twice, played once")
-        << "a b a"
-        << "M:a M:b" << QStringList{"a"} << none
-        << "Музыка: 2, ролики: 0, не войдут: 1 трек, время звучания: 2:00"
-        << "a.mp3";
+    QTest::newRow("listed twice, played once") << "a b a"
+                                               << "M:a M:b" << QStringList{"a"} << none
+                                               << "Музыка: 2 выхода в эфир; ролики: 0 выходов в "
+                                                  "эфир; не войдут: 1 трек; время звучания: 2:00"
+                                               << "a.mp3";
     QTest::newRow("listed twice, played three times")
         << "a a"
         << "M:a M:a M:a" << none << QStringList{"a"}
-        << "Музыка: 3, ролики: 0, повторятся: 1 трек, время звучания: 3:00"
+        << "Музыка: 3 выхода в эфир; ролики: 0 выходов в эфир; повторятся: 1 трек; время звучания: "
+           "3:00"
         << "";
     QTest::newRow("a commercial of the same file is no play")
         << "a b c"
         << "R:a M:b R:c" << QStringList{"a", "c"} << none
-        << "Музыка: 1, ролики: 2, не войдут: 2 трека, время звучания: 3:00"
+        << "Музыка: 1 выход в эфир; ролики: 2 выхода в эфир; не войдут: 2 трека; время звучания: "
+           "3:00"
         << "a.mp3\nc.mp3";
 
     QStringList many;
@@ -199,7 +253,8 @@ void TestRotationSummary::coverageOfAnEditedPlan_data()
     }
     QTest::newRow("many left out, the hint names thirty")
         << many.join(' ') << "R:x" << many << none
-        << "Музыка: 0, ролики: 1, не войдут: 32 трека, время звучания: 1:00"
+        << "Музыка: 0 выходов в эфир; ролики: 1 выход в эфир; не войдут: 32 трека; время звучания: "
+           "1:00"
         << hinted.join('\n') + "\nи ещё 2";
 }
 

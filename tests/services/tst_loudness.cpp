@@ -1,4 +1,3 @@
-#include "jobs/common/mp3_form.h"
 #include "jobs/engine/made_summary.h"
 #include "services/loudness.h"
 #include "services/true_peak.h"
@@ -50,8 +49,8 @@ class TestLoudness : public QObject
 private slots:
     // BS.1770: a 1 kHz sine at 0 dBFS in one channel reads -3.01 LUFS; so 0.1 of full scale
     // reads -23.0. A full-scale square wave overshoots between its samples once encoded;
-    // quiet noise raised 30 dB by mp3gain (clipping not prevented, as the jobs level) peaks
-    // above full scale: both are flagged.
+    // quiet noise raised 30 dB by mp3gain (clipping not prevented, as the described
+    // levelling's "-c" did) peaks above full scale: both are flagged.
     void measures_data()
     {
         QTest::addColumn<QString>("source");
@@ -75,10 +74,8 @@ private slots:
         QFETCH(double, lufs);
         QFETCH(bool, mayClip);
         const QString file = mp3Of(QString("%1.mp3").arg(QTest::currentDataTag()), source);
-        if (!gain.isEmpty()) {
-            const ToolStep level = levelStep(file, gain);
-            QCOMPARE(QProcess::execute("mp3gain", level.arguments), 0);
-        }
+        if (!gain.isEmpty())
+            QCOMPARE(QProcess::execute("mp3gain", {"-c", "-p", "-r", "-d", gain, file}), 0);
         QString error;
         const std::optional<Loudness> loudness = measureLoudness(file, &error);
         QVERIFY2(loudness, qPrintable(error));

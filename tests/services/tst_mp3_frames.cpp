@@ -5,6 +5,7 @@
 #include "support/recording_runner.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,29 @@ QByteArray lyrics3v2(int textBytes)
                             QByteArray::number(textBytes).rightJustified(5, '0') +
                             QByteArray(textBytes, 'l');
     return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// CRC-16/CMS (polynomial 0x8005, started at 0xffff, high bit first): the MPEG audio
+// frame's CRC, written here apart from the program's.
+quint16 crc16(const QByteArray& bytes)
+{
+    quint16 crc = 0xffff;
+    for (const char byte : bytes) {
+        crc ^= quint16(quint8(byte) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x8005) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+// An MPEG-1 layer 3 frame at 128 kb/s, 44.1 kHz, mono, with a CRC and silent side
+// information; `holds` false spoils the CRC.
+QByteArray frameWithCrc(bool holds)
+{
+    const QByteArray header("\xFF\xFA\x90\xC4", 4);
+    const QByteArray side(17, '\0');
+    const quint16 crc = quint16(crc16(header.mid(2) + side) ^ (holds ? 0 : 1));
+    return header + char(crc >> 8) + char(crc & 0xff) + side + QByteArray(417 - 6 - 17, '\0');
 }
 
 QByteArray id3v1()
@@ -130,6 +154,10 @@ private slots:
         QVERIFY(read);
         QCOMPARE(read->frames, frames);
         QCOMPARE(read->skippedBytes, qint64(0));
+        // A whole file is never taken for a damaged one.
+        QVERIFY(read->damage.isEmpty() && read->brokenFrames.isEmpty());
+        QCOMPARE(read->hiddenSeconds, 0.0);
+        QVERIFY(read->summaryTruthful());
         QCOMPARE(read->variableRate, variable);
         QCOMPARE(QStringLiteral("MPEG Audio Layer %1").arg(read->layer), told.audio.format);
         QCOMPARE(read->channels, told.audio.channels);
@@ -189,6 +217,67 @@ private slots:
         QCOMPARE(facts.cutShort(), kept < 0.5);
     }
 
+    // Damage a walk can see without decoding: a hole of zeros, flipped bits, a tag whose
+    // size covers sound, a summary that counts other frames than there are.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("zeros over a fifth") << "zeros";
+        QTest::newRow("five hundred bits flipped") << "flips";
+        QTest::newRow("ID3 size grown by 20000 bytes") << "tag";
+        QTest::newRow("summary counting a tenth") << "xing";
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, damage);
+        const QString clean = m_dir.filePath("undamaged.mp3");
+        if (!QFileInfo::exists(clean))
+            QVERIFY(!test::makeTone(clean, 8, 44100, 1, {"-b:a", "192k"}).isEmpty());
+        const QString file = m_dir.filePath("damaged-" + damage + ".mp3");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(clean, file));
+        const std::optional<Mp3Frames> whole = readMp3Frames(clean);
+        QVERIFY(whole && whole->damage.isEmpty() && whole->summaryTruthful() &&
+                whole->hiddenSeconds == 0);
+        if (damage == "zeros")
+            QVERIFY(test::zeroRegion(file, 0.4, 0.6));
+        else if (damage == "flips")
+            QVERIFY(test::flipBits(file, 500));
+        else if (damage == "tag")
+            QVERIFY(test::growId3Size(file, 20000));
+        else
+            QVERIFY(test::setXingFrames(file, quint32(whole->frames / 10)));
+
+        const std::optional<Mp3Frames> read = readMp3Frames(file);
+        QVERIFY(read);
+        if (damage == "zeros") {
+            // The hole is where the zeros are, as long as they would have played.
+            QCOMPARE(read->damage.size(), 1);
+            QVERIFY2(
+                std::abs(read->damage.first().from - 8 * 0.4) < 0.2 &&
+                    std::abs(read->damage.first().to - 8 * 0.6) < 0.2,
+                qPrintable(
+                    QString("%1-%2").arg(read->damage.first().from).arg(read->damage.first().to)));
+            QVERIFY(read->zeroBytes > read->skippedBytes * 9 / 10);
+            QVERIFY(!read->summaryTruthful());
+        } else if (damage == "flips") {
+            QVERIFY(!read->damage.isEmpty());
+        } else if (damage == "tag") {
+            // Every frame still counted; what the tag covers said.
+            QCOMPARE(read->frames, whole->frames);
+            QVERIFY2(std::abs(read->hiddenSeconds - 20000 * 8 / 192000.0) < 0.06,
+                     qPrintable(QString::number(read->hiddenSeconds)));
+            QVERIFY(read->damage.isEmpty());
+        } else {
+            QCOMPARE(read->frames, whole->frames);
+            QVERIFY(!read->summaryTruthful());
+            QVERIFY(read->damage.isEmpty());
+            test::RecordingRunner runner;
+            QVERIFY(probeMediaFacts(file, runner).headerShort());
+        }
+        QVERIFY(read->damaged() == (damage != "xing"));
+    }
+
     // Not MPEG audio at all: nothing, never a length made up from stray sync patterns.
     void otherFiles()
     {
@@ -198,6 +287,27 @@ private slots:
         QVERIFY(!readMp3Frames(wav));
         QVERIFY(!readMp3Frames(mp4));
         QVERIFY(!readMp3Frames(m_dir.filePath("missing.mp3")));
+    }
+
+    // A frame's CRC is checked where it has one: one that holds is a whole frame, one that
+    // does not is damage, though its header and side information look right.
+    void framesWithCrc()
+    {
+        QCOMPARE(crc16("123456789"), quint16(0xaee7)); // the catalogue's check value
+        const QByteArray whole = frameWithCrc(true);
+        QByteArray bytes = whole + whole + whole;
+        std::vector<unsigned char> exact(bytes.cbegin(), bytes.cend());
+        std::optional<Mp3Frames> read = scanMp3Frames(exact.data(), qsizetype(exact.size()));
+        QVERIFY(read);
+        QCOMPARE(read->frames, qint64(3));
+        QVERIFY(read->damage.isEmpty());
+        bytes = whole + frameWithCrc(false) + whole;
+        exact.assign(bytes.cbegin(), bytes.cend());
+        read = scanMp3Frames(exact.data(), qsizetype(exact.size()));
+        QVERIFY(read);
+        QCOMPARE(read->frames, qint64(3));
+        QCOMPARE(read->brokenFrames, QList<qint64>{417});
+        QCOMPARE(read->damage.size(), 1);
     }
 
     // Bytes no encoder wrote: the walk stays inside them and finds what is there.

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <random>
 
 namespace tarvo::test
 {
@@ -76,6 +79,87 @@ QString probe(const QString& path, const QString& entry, const QString& stream)
 double duration(const QString& path)
 {
     return probe(path, QStringLiteral("format=duration")).toDouble();
+}
+
+double decodedSeconds(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                   QStringLiteral("44100"), QStringLiteral("-f"), QStringLiteral("f32le"),
+                   QStringLiteral("-")});
+    process.waitForFinished(60000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return -1;
+    return double(process.readAllStandardOutput().size()) / sizeof(float) / 44100;
+}
+
+namespace
+{
+
+bool rewrite(const QString& file, const std::function<bool(QByteArray&)>& change)
+{
+    QByteArray bytes = readAll(file);
+    if (bytes.isEmpty() || !change(bytes))
+        return false;
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool zeroRegion(const QString& file, double from, double to)
+{
+    return rewrite(file, [&](QByteArray& bytes) {
+        const qsizetype begin = qsizetype(double(bytes.size()) * from);
+        const qsizetype end = qsizetype(double(bytes.size()) * to);
+        std::fill(bytes.begin() + begin, bytes.begin() + end, '\0');
+        return end > begin;
+    });
+}
+
+bool flipBits(const QString& file, int count)
+{
+    return rewrite(file, [&](QByteArray& bytes) {
+        std::mt19937 random(5);
+        if (bytes.size() <= 1024)
+            return false;
+        for (int k = 0; k < count; ++k) {
+            const qsizetype at = 1024 + qsizetype(random() % quint32(bytes.size() - 1024));
+            bytes[at] = char(bytes[at] ^ (1 << (random() % 8)));
+        }
+        return true;
+    });
+}
+
+bool growId3Size(const QString& file, int more)
+{
+    return rewrite(file, [&](QByteArray& bytes) {
+        if (!bytes.startsWith("ID3") || bytes.size() < 10)
+            return false;
+        qint64 size = 0;
+        for (int k = 6; k < 10; ++k)
+            size = (size << 7) | (quint8(bytes[k]) & 0x7f);
+        size += more;
+        for (int k = 9; k >= 6; --k, size >>= 7)
+            bytes[k] = char(size & 0x7f);
+        return true;
+    });
+}
+
+bool setXingFrames(const QString& file, quint32 frames)
+{
+    return rewrite(file, [&](QByteArray& bytes) {
+        qsizetype at = bytes.indexOf("Info");
+        if (at < 0 || at > 4096)
+            at = bytes.indexOf("Xing");
+        if (at < 0 || at > 4096 || !(bytes[at + 7] & 1))
+            return false;
+        for (int k = 0; k < 4; ++k)
+            bytes[at + 8 + k] = char((frames >> (24 - 8 * k)) & 0xff);
+        return true;
+    });
 }
 
 QByteArray readAll(const QString& path)

@@ -56,6 +56,19 @@ bool prependLyricsTag(const QString& file, int bytes);
 // Appends raw bytes (a tag written by another program) to `file`.
 bool appendBytes(const QString& file, const QByteArray& bytes);
 
+// How long a file plays as ffmpeg decodes it (its samples counted, whatever its header says);
+// -1 when it does not decode.
+double decodedSeconds(const QString& path);
+
+// Damage an MP3 as a failing drive or a careless program leaves it, made from a clean one:
+// zeros over the bytes from `from` to `to` (fractions of the file); `count` bits flipped
+// past its first kilobyte (a fixed seed); the leading ID3v2 tag's size grown by `bytes` (it
+// then covers sound); the Xing/Info frame's frame count set to `frames`.
+bool zeroRegion(const QString& file, double from, double to);
+bool flipBits(const QString& file, int count);
+bool growId3Size(const QString& file, int bytes);
+bool setXingFrames(const QString& file, quint32 frames);
+
 // Reads a whole file as bytes.
 QByteArray readAll(const QString& path);
 

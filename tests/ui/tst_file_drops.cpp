@@ -99,19 +99,19 @@ void TestFileDrops::drops_data()
     const QString album = "album/track1.mp3,album/Track2.mp3,album/track10.mp3";
     QTest::newRow("files, in the order dropped") << 0 << QStringList{"b.mp3,a.mp3"} << "b.mp3 a.mp3"
                                                  << "join=b.mp3,a.mp3"
-                                                 << "Добавлено файлов: 2";
+                                                 << "Добавлено: 2 файла";
     QTest::newRow("a folder: its files by name, hidden ones and sub-folders left out")
         << 0 << QStringList{"album"} << "track1.mp3 Track2.mp3 track10.mp3"
-        << "join=" + album << "Добавлено файлов: 3";
+        << "join=" + album << "Добавлено: 3 файла";
     QTest::newRow("a mix, after a first drop")
         << 3 << QStringList{"b.mp3", "a.mp3,album,b.mp3"}
         << "b.mp3 a.mp3 track1.mp3 Track2.mp3 track10.mp3 b.mp3"
         << "join=b.mp3,a.mp3," + album + ",b.mp3"
-        << "Добавлено файлов: 5";
+        << "Добавлено: 5 файлов";
     QTest::newRow("a hidden file named by itself is taken")
         << 4 << QStringList{".hidden.mp3"} << ".hidden.mp3"
         << "join=.hidden.mp3"
-        << "Добавлено файлов: 1";
+        << "Добавлено: 1 файл";
     QTest::newRow("a folder of nothing to add")
         << 0 << QStringList{"album/sub/deep.mp3", "quiet"} << "deep.mp3"
         << "join=album/sub/deep.mp3"
@@ -119,15 +119,15 @@ void TestFileDrops::drops_data()
     QTest::newRow("Архив: music") << 1 << QStringList{"album"}
                                   << "track1.mp3 Track2.mp3 track10.mp3"
                                   << "music=" + album
-                                  << "Добавлено в музыку: 3 (с Ctrl — в ролики)";
+                                  << "Добавлено в музыку: 3 файла (с Ctrl — в ролики)";
     QTest::newRow("Архив: Ctrl adds commercials")
         << 1 << QStringList{"album", "Ctrl+a.mp3"}
         << "a.mp3 track1.mp3 a.mp3 Track2.mp3 a.mp3 track10.mp3"
         << "music=" + album + "; commercials=a.mp3"
-        << "Добавлено в ролики: 1";
+        << "Добавлено в ролики: 1 файл";
     QTest::newRow("Джингл") << 2 << QStringList{"b.mp3,album/track1.mp3"} << "b.mp3 track1.mp3"
                             << "jingle=b.mp3,album/track1.mp3"
-                            << "Добавлено файлов: 2";
+                            << "Добавлено: 2 файла";
 }
 
 void TestFileDrops::drops()
@@ -186,7 +186,7 @@ void TestFileDrops::commandLineFilesOnFirstTab()
     QCOMPARE(f.rows(), QString("a.mp3 track1.mp3 Track2.mp3 track10.mp3"));
     QCOMPARE(listsOf(f.window),
              QString("join=a.mp3,album/track1.mp3,album/Track2.mp3,album/track10.mp3"));
-    QCOMPARE(f.window.statusText(), QString("Добавлено файлов: 4. Не найдено: gone.mp3"));
+    QCOMPARE(f.window.statusText(), QString("Добавлено: 4 файла. Не найдено: gone.mp3"));
 }
 
 QTEST_MAIN(TestFileDrops)

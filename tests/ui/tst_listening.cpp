@@ -5,6 +5,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/listening.h"
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -66,9 +67,13 @@ private slots:
             QVERIFY(!w.listening().isPlaying());
             QCOMPARE(play->toolTip(), QString("Прослушать выбранный файл"));
         } else {
+            // One box, the reason first, the file as the list names it.
+            QCOMPARE(w.dialogs.messages.size(), 1);
             QCOMPARE(w.dialogs.calls.last().kind, QString("failure"));
-            QVERIFY2(w.dialogs.calls.last().title.startsWith("Не удалось прослушать файл"),
-                     qPrintable(w.dialogs.calls.last().title));
+            const QString said = w.dialogs.calls.last().title;
+            QVERIFY2(said.endsWith(" — прослушать «song.wav» нельзя") && !said.contains("/"),
+                     qPrintable(said));
+            QVERIFY2(!said.startsWith("Не удалось"), qPrintable(said));
         }
     }
 
@@ -95,13 +100,21 @@ private slots:
         auto* joint = w.window.findChild<QToolButton*>("BtnListenJoint");
         QVERIFY(joint && joint->isVisibleTo(&w.window));
         joint->click();
-        QVERIFY(w.listening().isRenderingJoint());
+        QVERIFY(w.window.rotation().isRenderingJoint());
         QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 60000);
         const QString played = w.listening().playedFile();
         QVERIFY2(played.endsWith("/joint.wav"), qPrintable(played));
         // Each side is shorter than the joint's five seconds: both play whole.
         QVERIFY2(std::abs(test::duration(played) - 6) < 0.2,
                  qPrintable(QString::number(test::duration(played))));
+        // Without a sound device: the joint is named as the rows name it, never by the
+        // temporary file it was rendered to.
+        if (!w.listening().isPlaying()) {
+            QCOMPARE(w.dialogs.messages.size(), 1);
+            QVERIFY2(
+                w.dialogs.messages.first().endsWith(" — прослушать «song.wav → ad.wav» нельзя"),
+                qPrintable(w.dialogs.messages.first()));
+        }
         w.listening().stop();
         QCOMPARE(test::entries(w.out()), QStringList()); // listening makes nothing there
     }

@@ -273,7 +273,8 @@ void TestMainWindow::jingleFilePicker()
     WindowFixture f;
     // An open dialog for one existing file, sounds offered first, never a save dialog.
     QCOMPARE(f.window.LabeledJingleFile->text(), QString());
-    QCOMPARE(f.window.LabeledJingleFile->placeholderText(), QString("output"));
+    QCOMPARE(f.window.LabeledJingleFile->placeholderText(),
+             QString("выберите файл джингла кнопкой справа"));
     f.dialogs.openFileAnswers << "/home/anna/jingle.mp3";
     f.window.SpeedButton4->click();
     QCOMPARE(f.dialogs.calls.at(0).kind, QString("openFile"));

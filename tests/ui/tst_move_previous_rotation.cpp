@@ -61,11 +61,12 @@ private slots:
         w.dialogs.questionAnswers = {true};
         w.buildRotation();
         const QString aside = previousRotationFolderName(QDate::currentDate());
-        // What was moved where is said before the result.
-        QCOMPARE(w.dialogs.firstLines(),
-                 QStringList({"Прошлая ротация (файлов: 5) перенесена в папку " +
-                                  QDir(w.out()).filePath(aside),
-                              "Процесс завершен!"}));
+        // One box: the result, which says what was moved where.
+        QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
+        QVERIFY2(w.dialogs.messages.first().contains(
+                     "\nПрошлая ротация (файлов: 5) перенесена в папку " +
+                     QDir(w.out()).filePath(aside)),
+                 qPrintable(w.dialogs.messages.first()));
         QCOMPARE(test::entries(w.out()), first + QStringList{aside});
         QCOMPARE(test::entries(QDir(w.out()).filePath(aside)), first);
     }

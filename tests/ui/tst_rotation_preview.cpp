@@ -1,6 +1,7 @@
 #include "services/media_lengths.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/rotation_tab.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +21,7 @@ QString looks(const TForm1& window)
 {
     QStringList shown;
     for (int row = 0; row < window.FileList->count(); ++row) {
-        const PreviewRowLook look = window.previewRow(row);
+        const PreviewRowLook look = window.rotation().previewRow(row);
         shown << (look.commercial ? look.length + " R" : look.length);
     }
     return shown.join(", ");
@@ -52,7 +53,7 @@ void TestRotationPreview::lengthsAndTotal()
 
     WindowFixture f;
     f.window.PageControl1->setCurrentIndex(1);
-    QVERIFY(f.window.RotationSummary->isVisibleTo(&f.window));
+    QVERIFY(f.window.rotation().RotationSummary->isVisibleTo(&f.window));
     f.window.StepEdit->setText("1");
     f.dialogs.fileAnswers.append({one, two, bad});
     f.window.BtnLoad12->click();
@@ -61,14 +62,15 @@ void TestRotationPreview::lengthsAndTotal()
     // The names come at once; the lengths follow from the background.
     QCOMPARE(f.rows(), QString("spot.wav one.mp3 spot.wav two.mp3 spot.wav notes.mp3"));
     QCOMPARE(looks(f.window), QString("… R, …, … R, …, … R, …"));
-    QCOMPARE(f.window.RotationSummary->text(),
-             QString("Музыка: 3, ролики: 3, время звучания: измеряется, осталось файлов: 4"));
+    QCOMPARE(f.window.rotation().RotationSummary->text(),
+             QString("Музыка: 3 файла, 3 выхода в эфир; ролики: 1 файл, 3 выхода в эфир; "
+                     "время звучания: измеряется (осталось 4 файла)"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
     QCOMPARE(looks(f.window), QString("0:01 R, 0:01, 0:01 R, 0:02, 0:01 R, ?"));
-    QCOMPARE(f.window.RotationSummary->text(),
-             QString("Музыка: 3, ролики: 3, время звучания: не менее 0:06. "
-                     "Не удалось прочитать: notes.mp3"));
+    QCOMPARE(f.window.rotation().RotationSummary->text(),
+             QString("Музыка: 3 файла, 3 выхода в эфир; ролики: 1 файл, 3 выхода в эфир; "
+                     "время звучания: не менее 0:06. Не удалось прочитать: notes.mp3"));
 
     // Row k still stands for entry k: a moved row takes its length and mark along.
     f.select(0);
@@ -78,14 +80,14 @@ void TestRotationPreview::lengthsAndTotal()
 
     // Lengths are kept per path: after a tab switch the same files need no new run.
     f.window.PageControl1->setCurrentIndex(0);
-    QVERIFY(!f.window.RotationSummary->isVisibleTo(&f.window));
-    QCOMPARE(f.window.previewRow(0).shown, false);
+    QVERIFY(!f.window.rotation().RotationSummary->isVisibleTo(&f.window));
+    QCOMPARE(f.window.rotation().previewRow(0).shown, false);
     f.window.PageControl1->setCurrentIndex(1);
     f.dialogs.fileAnswers.append({two});
     f.window.BtnLoad12->click();
     QVERIFY(!f.window.mediaLengths().busy());
-    QCOMPARE(f.window.RotationSummary->text(),
-             QString("Музыка: 1, ролики: 0, время звучания: 0:02"));
+    QCOMPARE(f.window.rotation().RotationSummary->text(),
+             QString("Музыка: 1 файл, 1 выход в эфир; ролики: нет; время звучания: 0:02"));
 }
 
 void TestRotationPreview::windowTurnsWhileManyAreMeasured()
@@ -107,7 +109,7 @@ void TestRotationPreview::windowTurnsWhileManyAreMeasured()
     f.window.BtnLoad12->click();
     QCOMPARE(f.window.FileList->count(), Count);
     QVERIFY(f.window.mediaLengths().busy());
-    QCOMPARE(f.window.previewRow(Count - 1).length, QString("…"));
+    QCOMPARE(f.window.rotation().previewRow(Count - 1).length, QString("…"));
 
     // While the lengths come in, the window answers: a timer fires and the list obeys keys.
     int ticks = 0;
@@ -128,9 +130,9 @@ void TestRotationPreview::windowTurnsWhileManyAreMeasured()
     QVERIFY(movedWhileMeasuring);
     QVERIFY(ticks > 0);
     for (int row = 0; row < Count; ++row)
-        QCOMPARE(f.window.previewRow(row).length, QString("0:01"));
-    QCOMPARE(f.window.RotationSummary->text(),
-             QString("Музыка: 200, ролики: 0, время звучания: 3:20"));
+        QCOMPARE(f.window.rotation().previewRow(row).length, QString("0:01"));
+    QCOMPARE(f.window.rotation().RotationSummary->text(),
+             QString("Музыка: 200 файлов, 200 выходов в эфир; ролики: нет; время звучания: 3:20"));
 }
 
 // The line under the preview says which tracks the plan leaves out or repeats, and follows
@@ -139,21 +141,25 @@ void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
 {
     WindowFixture f;
     f.window.PageControl1->setCurrentIndex(1);
-    const auto summary = [&f] { return f.window.RotationSummary->text(); };
+    const auto summary = [&f] { return f.window.rotation().RotationSummary->text(); };
     f.dialogs.fileAnswers.append(
         paths("/m", {"M1.mp3", "M2.mp3", "M3.mp3", "M4.mp3", "M5.mp3", "M6.mp3"}));
     f.window.BtnLoad12->click();
     f.dialogs.fileAnswers.append(paths("/r", {"R1.mp3", "R2.mp3"}));
     f.window.BtnLoad14->click();
     QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 M2.mp3 M3.mp3 M4.mp3 M5.mp3 R2.mp3"));
-    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, не войдут: 1 трек, время звучания: "),
+    // Files loaded and their plays, each named: six songs, five of them played.
+    QVERIFY2(summary().startsWith("Музыка: 6 файлов, 5 выходов в эфир; ролики: 2 файла, 2 "
+                                  "выхода в эфир; не войдут: 1 трек; время звучания: "),
              qPrintable(summary()));
-    QCOMPARE(f.window.RotationSummary->toolTip(), QString("M6.mp3"));
+    QCOMPARE(f.window.rotation().RotationSummary->toolTip(), QString("M6.mp3"));
 
     f.select(1); // the first track goes from the list; the sixth then fits
     QTest::keyClick(f.window.FileList, Qt::Key_Delete);
-    QVERIFY2(summary().startsWith("Музыка: 5, ролики: 2, время звучания: "), qPrintable(summary()));
-    QCOMPARE(f.window.RotationSummary->toolTip(), QString());
+    QVERIFY2(summary().startsWith("Музыка: 5 файлов, 5 выходов в эфир; ролики: 2 файла, 2 выхода "
+                                  "в эфир; время звучания: "),
+             qPrintable(summary()));
+    QCOMPARE(f.window.rotation().RotationSummary->toolTip(), QString());
 
     f.window.StepEdit->setText("2");
     emit f.window.StepEdit->editingFinished();
@@ -161,9 +167,10 @@ void TestRotationPreview::summaryTellsWhatThePlanLeavesOut()
     f.window.BtnLoad14->click();
     f.window.RadioButton2->click();
     QCOMPARE(f.rows(), QString("M2.mp3 M3.mp3 R1.mp3 M4.mp3 M5.mp3 R2.mp3 M6.mp3 M2.mp3 R3.mp3"));
-    QVERIFY2(summary().startsWith("Музыка: 6, ролики: 3, повторятся: 1 трек, время звучания: "),
+    QVERIFY2(summary().startsWith("Музыка: 5 файлов, 6 выходов в эфир; ролики: 3 файла, 3 выхода "
+                                  "в эфир; повторятся: 1 трек; время звучания: "),
              qPrintable(summary()));
-    QCOMPARE(f.window.RotationSummary->toolTip(), QString());
+    QCOMPARE(f.window.rotation().RotationSummary->toolTip(), QString());
 }
 
 // By loudness, each row shows the gain its file will get: a 997 Hz tone at 0.1 of full
@@ -189,29 +196,29 @@ void TestRotationPreview::gainPerRowWhenLevellingByLoudness()
     f.window.BtnLoad14->click();
     QCOMPARE(f.rows(), QString("clicks.mp3 tone.wav"));
     // mp3gain levels: nothing is measured for it, and no gain is shown.
-    QVERIFY(!f.window.mediaLevels());
-    QCOMPARE(f.window.previewRow(1).gain, QString());
+    QVERIFY(!f.window.rotation().mediaLevels());
+    QCOMPARE(f.window.rotation().previewRow(1).gain, QString());
 
     auto* mode = f.window.TabSheet2->findChild<QComboBox*>("LevelMode");
     QVERIFY(mode);
     mode->setCurrentIndex(1);
-    QVERIFY(f.window.mediaLevels());
-    QCOMPARE(f.window.previewRow(1).gain, QString("…"));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLevels()->busy(), 60000);
-    QCOMPARE(f.window.previewRow(1).gain, QString("+8,0 дБ"));
-    const QString held = f.window.previewRow(0).gain;
+    QVERIFY(f.window.rotation().mediaLevels());
+    QCOMPARE(f.window.rotation().previewRow(1).gain, QString("…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.rotation().mediaLevels()->busy(), 60000);
+    QCOMPARE(f.window.rotation().previewRow(1).gain, QString("+8,0 дБ"));
+    const QString held = f.window.rotation().previewRow(0).gain;
     QVERIFY2(held.startsWith("-") && held.endsWith(" дБ (пик)"), qPrintable(held));
-    QVERIFY2(f.window.RotationSummary->text().endsWith(
+    QVERIFY2(f.window.rotation().RotationSummary->text().endsWith(
                  "Пик не даст дотянуть до цели 1 файлу (помечены «пик»)"),
-             qPrintable(f.window.RotationSummary->text()));
+             qPrintable(f.window.rotation().RotationSummary->text()));
 
     // A target typed anew moves the gain at once: the loudness is known.
     auto* music = f.window.TabSheet2->findChild<QLineEdit*>("MusicTarget");
     QVERIFY(music);
     music->selectAll();
     QTest::keyClicks(music, "-20");
-    QVERIFY(!f.window.mediaLevels()->busy());
-    QCOMPARE(f.window.previewRow(1).gain, QString("+3,0 дБ"));
+    QVERIFY(!f.window.rotation().mediaLevels()->busy());
+    QCOMPARE(f.window.rotation().previewRow(1).gain, QString("+3,0 дБ"));
 
     // A file that cannot be measured is named under the preview, not only marked "?".
     const QString notes = m_media.filePath("notes.mp3");
@@ -220,15 +227,15 @@ void TestRotationPreview::gainPerRowWhenLevellingByLoudness()
     text.close();
     f.dialogs.fileAnswers.append({notes});
     f.window.BtnLoad12->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLevels()->busy(), 60000);
-    QVERIFY2(f.window.RotationSummary->text().endsWith(
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window.rotation().mediaLevels()->busy(), 60000);
+    QVERIFY2(f.window.rotation().RotationSummary->text().endsWith(
                  "Не удалось измерить громкость: notes.mp3"),
-             qPrintable(f.window.RotationSummary->text()));
+             qPrintable(f.window.rotation().RotationSummary->text()));
 
     mode->setCurrentIndex(0);
-    QCOMPARE(f.window.previewRow(1).gain, QString());
-    QVERIFY(!f.window.RotationSummary->text().contains("Пик"));
-    QVERIFY(!f.window.RotationSummary->text().contains("громкость"));
+    QCOMPARE(f.window.rotation().previewRow(1).gain, QString());
+    QVERIFY(!f.window.rotation().RotationSummary->text().contains("Пик"));
+    QVERIFY(!f.window.rotation().RotationSummary->text().contains("громкость"));
 }
 
 QTEST_MAIN(TestRotationPreview)

@@ -4,6 +4,7 @@
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/rotation_tab.h"
 
 #include <QAction>
 #include <QSpinBox>
@@ -38,8 +39,9 @@ void TestRotationRulesWindow::minutesRuleFollowsTheLengths()
     f.window.BtnLoad12->click();
     f.dialogs.fileAnswers.append({spot});
     f.window.BtnLoad14->click();
-    QVERIFY2(f.window.RotationSummary->text().startsWith("Длительность треков ещё измеряется"),
-             qPrintable(f.window.RotationSummary->text()));
+    QVERIFY2(f.window.rotation().RotationSummary->text().startsWith(
+                 "Длительность треков ещё измеряется"),
+             qPrintable(f.window.rotation().RotationSummary->text()));
     QCOMPARE(f.rows(), QString());
     f.window.BtnConvert4->click(); // nothing to build until the lengths are known
     QVERIFY(f.dialogs.messages.last().startsWith("Длительность треков ещё измеряется"));
@@ -47,9 +49,9 @@ void TestRotationRulesWindow::minutesRuleFollowsTheLengths()
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
     // 25 + 40 s reach the minute; the 30 s after the last block run on into the first.
     QCOMPARE(f.rows(), QString("R.wav T1.mp3 T2.mp3 R.wav T3.mp3"));
-    QVERIFY2(f.window.RotationSummary->text().endsWith(
+    QVERIFY2(f.window.rotation().RotationSummary->text().endsWith(
                  "\nМежду блоками роликов: от 0,5 до 1,1 мин, медиана 0,8 мин"),
-             qPrintable(f.window.RotationSummary->text()));
+             qPrintable(f.window.rotation().RotationSummary->text()));
 
     f.window.Config_Save();
     const QByteArray saved = test::readAll(f.session.ConfigFile());
@@ -71,9 +73,9 @@ void TestRotationRulesWindow::artistSpacingFromNames()
     QTRY_VERIFY_WITH_TIMEOUT(!f.window.mediaLengths().busy(), 60000);
     // Three of four tracks: no order keeps them apart, so none is forced on the list.
     QCOMPARE(f.rows(), QString("A - 1.mp3 A - 2.mp3 B - 1.mp3 A - 3.mp3"));
-    QVERIFY2(f.window.RotationSummary->text().endsWith(
+    QVERIFY2(f.window.rotation().RotationSummary->text().endsWith(
                  "\nИсполнитель «A»: 3 из 4 треков, интервал не меньше 1 недостижим, получилось 0"),
-             qPrintable(f.window.RotationSummary->text()));
+             qPrintable(f.window.rotation().RotationSummary->text()));
 }
 
 void TestRotationRulesWindow::campaignLeavesACommercialOut()
@@ -83,6 +85,7 @@ void TestRotationRulesWindow::campaignLeavesACommercialOut()
     ended.until = today.addDays(-1);
     {
         WindowFixture f;
+        f.window.show();
         f.window.PageControl1->setCurrentIndex(1);
         f.window.StepEdit->setText("1");
         f.dialogs.fileAnswers.append(paths("/m", {"M1.mp3", "M2.mp3"}));
@@ -90,42 +93,47 @@ void TestRotationRulesWindow::campaignLeavesACommercialOut()
         f.dialogs.fileAnswers.append(paths("/r", {"R1.mp3", "R2.mp3"}));
         f.window.BtnLoad14->click();
         QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 R2.mp3 M2.mp3"));
-        f.select(1);
-        QVERIFY(!f.window.CampaignAction->isVisible()); // music has no campaign
-        f.select(0);
-        QVERIFY(f.window.CampaignAction->isVisible());
+        QMenu* menu = openRowMenu(f.window.FileList, 1);
+        QVERIFY(!menuAction(menu, "CampaignAction")); // music has no campaign
+        menu->close();
+        menu = openRowMenu(f.window.FileList, 0);
+        QVERIFY(menuAction(menu, "CampaignAction"));
         f.dialogs.campaignAnswers.append(ended);
-        f.window.CampaignAction->trigger();
+        menuAction(menu, "CampaignAction")->trigger();
+        menu->close();
         QCOMPARE(f.dialogs.calls.last().kind, QString("campaignPeriod"));
         QCOMPARE(f.dialogs.calls.last().title, QString("R1.mp3"));
         QCOMPARE(f.rows(), QString("R2.mp3 M1.mp3 R2.mp3 M2.mp3"));
-        QVERIFY(f.window.RotationResting->isVisibleTo(&f.window));
-        QCOMPARE(f.window.RotationResting->count(), 1);
-        QCOMPARE(f.window.RotationResting->item(0)->text(),
+        QListWidget* resting = f.window.rotation().RotationResting;
+        QVERIFY(resting->isVisibleTo(&f.window));
+        QCOMPARE(resting->count(), 1);
+        QCOMPARE(resting->item(0)->text(),
                  QString("Ролик «R1.mp3» не в эфире %1: кампания закончилась %2")
-                     .arg(today.toString(Qt::ISODate), ended.until.toString(Qt::ISODate)));
+                     .arg(today.toString("dd.MM.yyyy"), ended.until.toString("dd.MM.yyyy")));
         QVERIFY(test::readAll(f.session.ConfigFile())
                     .contains("[campaigns]\n/r/R1.mp3=|" +
                               ended.until.toString(Qt::ISODate).toUtf8() + "|\n"));
 
         // Both out: nothing is built, and the user is told before any tool runs.
-        f.select(0);
+        menu = openRowMenu(f.window.FileList, 0);
         f.dialogs.campaignAnswers.append(ended);
-        f.window.CampaignAction->trigger();
+        menuAction(menu, "CampaignAction")->trigger();
+        menu->close();
         QCOMPARE(f.rows(), QString("M1.mp3 M2.mp3"));
         f.window.LabeledExportZIP->setText(m_media.path());
         f.window.BtnConvert4->click();
         QCOMPARE(f.dialogs.messages.last(),
                  QString("Ни один ролик не выходит в эфир %1: собирать нечего")
-                     .arg(today.toString(Qt::ISODate)));
+                     .arg(today.toString("dd.MM.yyyy")));
         QVERIFY(!f.window.isJobRunning());
 
         // Back on the air from its greyed row.
-        f.window.RotationResting->setCurrentRow(0);
+        menu = openRowMenu(resting, 0);
         f.dialogs.campaignAnswers.append(Campaign{});
-        f.window.RestingCampaignAction->trigger();
+        menuAction(menu, "CampaignAction")->trigger();
+        menu->close();
         QCOMPARE(f.rows(), QString("R1.mp3 M1.mp3 R1.mp3 M2.mp3"));
-        QCOMPARE(f.window.RotationResting->count(), 1);
+        QCOMPARE(resting->count(), 1);
         f.window.Config_Save();
     }
 }

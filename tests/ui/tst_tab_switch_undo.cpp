@@ -1,4 +1,5 @@
 #include "tests/ui/window_fixture.h"
+#include "ui/rotation_tab.h"
 
 #include <QApplication>
 #include <QTabBar>
@@ -80,7 +81,7 @@ void TestTabSwitchUndo::restoresWhatTheSwitchEmptied()
     f.select(4);
     QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 R2"));
     const PathLists lists = f.window.lists();
-    const QString summary = f.window.RotationSummary->text();
+    const QString summary = f.window.rotation().RotationSummary->text();
     QVERIFY(summary.contains("не войдут: 2 трека"));
 
     f.clickTab(0);
@@ -99,7 +100,7 @@ void TestTabSwitchUndo::restoresWhatTheSwitchEmptied()
     QCOMPARE(f.rows(), QString("R1- M2 M1 M3 M4 R2"));
     QCOMPARE(f.window.selectedRow(), 4);
     QVERIFY(f.window.lists() == lists);
-    QCOMPARE(f.window.RotationSummary->text(), summary);
+    QCOMPARE(f.window.rotation().RotationSummary->text(), summary);
     QCOMPARE(f.window.statusText(), QString());
     QCOMPARE(f.window.StepEdit->text(), QString("4")); // edits keep their texts as ever
 

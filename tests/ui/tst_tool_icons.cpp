@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace tarvo;
 
@@ -38,6 +39,7 @@ private slots:
     void clearButtonsDiffer();
     void drawnWhereTheThemeLacksIt();
     void checkMarkButtonsShowCheckBoxes();
+    void disabledButtonsLookDisabled();
 };
 
 void TestToolIcons::themeIconMatchesTip_data()
@@ -149,6 +151,66 @@ void TestToolIcons::checkMarkButtonsShowCheckBoxes()
                                 .toImage()
                                 .convertToFormat(QImage::Format_ARGB32);
     QVERIFY(disabled != ticked);
+}
+
+namespace
+{
+
+// How much a picture covers: the sum of its pixels' opacity.
+qint64 coverage(const QImage& picture)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            sum += qAlpha(picture.pixel(x, y));
+    return sum;
+}
+
+// A picture in light grey only, as a disabled one looks: its pixels' lightness and colour
+// weighted by their opacity.
+bool paleGrey(const QImage& picture)
+{
+    qint64 weight = 0;
+    qint64 lightness = 0;
+    qint64 colour = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            weight += qAlpha(pixel);
+            lightness += qAlpha(pixel) * qGray(pixel);
+            colour += qAlpha(pixel) * (std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) -
+                                       std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}));
+        }
+    return weight > 0 && lightness / weight >= 150 && colour / weight <= 40;
+}
+
+} // namespace
+
+// A disabled tool button's picture is faded, every one on every page (the play and joint
+// buttons too), whatever the theme gives, and an enabled one is not pale: the theme's
+// arrows are light grey already, and greying them again changed nothing to see.
+void TestToolIcons::disabledButtonsLookDisabled()
+{
+    WindowFixture f;
+    f.window.show();
+    const QList<QToolButton*> buttons = toolButtons(f.window);
+    QVERIFY(buttons.size() >= 30);
+    for (QToolButton* button : buttons) {
+        const QImage normal = picture(button->icon());
+        const QImage disabled = button->icon()
+                                    .pixmap(QSize(22, 22), QIcon::Disabled)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(disabled != normal, qPrintable(button->objectName()));
+        // An enabled picture is never the pale grey a disabled one is.
+        QVERIFY2(!paleGrey(normal), qPrintable(button->objectName()));
+        QVERIFY2(coverage(disabled) * 2 < coverage(normal), qPrintable(button->objectName()));
+        // And so the button itself.
+        button->setEnabled(true);
+        const QImage enabledButton = button->grab().toImage();
+        button->setEnabled(false);
+        QVERIFY2(button->grab().toImage() != enabledButton, qPrintable(button->objectName()));
+    }
 }
 
 QTEST_MAIN(TestToolIcons)

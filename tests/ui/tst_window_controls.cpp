@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(f.dialogs.calls.last().startFolder, QString("/srv/elsewhere/"));
     }
 
-    // A missing output folder is offered to be made; declining keeps the old refusal.
+    // A missing output folder is offered to be made; declining is one box, and nothing
+    // more is said.
     void missingOutputFolderOffered_data()
     {
         QTest::addColumn<bool>("create");
@@ -283,7 +284,8 @@ private slots:
             QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"a.mp3"});
         } else {
-            QCOMPARE(w.dialogs.messages, QStringList{"Укажите существующую директорию выгрузки"});
+            QCOMPARE(w.dialogs.calls.size(), 2); // the file dialog, the question
+            QCOMPARE(w.dialogs.messages, QStringList());
         }
     }
 
@@ -321,10 +323,14 @@ private slots:
     }
 
     // The bar says when nothing runs, and while a job runs its settings cannot be changed
-    // (the texts stay selectable) until it ends.
+    // (the texts stay selectable) until it ends; the edits look it, on the window's
+    // background instead of the white of a box that takes typing.
     void idleBarAndLockedSettings()
     {
         WindowFixture f;
+        f.window.show();
+        const QColor typing = f.window.LabeledExport->palette().color(QPalette::Base);
+        const QImage editable = f.window.LabeledExport->grab().toImage();
         QVERIFY(f.window.ProgressBar->isTextVisible());
         QCOMPARE(f.window.ProgressBar->text(), QString("Ожидание"));
         f.window.setJobRunning(true);
@@ -335,7 +341,12 @@ private slots:
               f.window.LabeledExportZIP, f.window.LabeledJingleFile, f.window.LabeledExportMP4,
               f.window.TimeFrameImage, f.window.LabeledDirectoryConvert}) {
             QVERIFY2(edit->isReadOnly(), qPrintable(edit->objectName()));
+            QVERIFY2(edit->palette().color(QPalette::Base) != typing,
+                     qPrintable(edit->objectName()));
+            QCOMPARE(edit->palette().color(QPalette::Base),
+                     edit->palette().color(QPalette::Window));
         }
+        QVERIFY(f.window.LabeledExport->grab().toImage() != editable);
         // On the running job's tab the texts stay readable and selectable.
         QVERIFY(f.window.SplitSEdit->isEnabled() && f.window.LabeledExport->isEnabled());
         QVERIFY(!f.window.ConvertType->isEnabled());
@@ -348,6 +359,8 @@ private slots:
         f.window.Status("", 0, 0);
         QCOMPARE(f.window.ProgressBar->text(), QString("Ожидание"));
         QVERIFY(!f.window.LabeledExport->isReadOnly());
+        QCOMPARE(f.window.LabeledExport->palette().color(QPalette::Base), typing);
+        QCOMPARE(f.window.LabeledExport->grab().toImage(), editable);
         QVERIFY(f.window.ConvertType->isEnabled());
         QVERIFY(f.window.RotateSelector->isEnabled());
         QVERIFY(f.window.TabSheet2->findChild<QComboBox*>("LevelMode")->isEnabled());

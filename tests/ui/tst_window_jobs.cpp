@@ -5,6 +5,7 @@
 #include "ui/desktop_notice.h"
 #include "ui/levelling_controls.h"
 #include "ui/main_window.h"
+#include "ui/rotation_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,18 +163,14 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<bool>("outputExists");
         QTest::addColumn<QString>("message");
-        QTest::newRow("join without output folder")
-            << 0 << false << "Укажите существующую директорию выгрузки";
-        QTest::newRow("jingle without output folder")
-            << 2 << false << "Укажите существующую директорию выгрузки";
+        // A missing folder is offered to be made; "Нет" is the end of it, with no further box.
+        QTest::newRow("join without output folder") << 0 << false << "";
+        QTest::newRow("jingle without output folder") << 2 << false << "";
         QTest::newRow("jingle without jingle file") << 2 << true << "Файл джингла не найден";
-        QTest::newRow("rotation without output folder")
-            << 1 << false << "Рабочая директория не найдена!";
+        QTest::newRow("rotation without output folder") << 1 << false << "";
         QTest::newRow("rotation of nothing") << 1 << true << "Список ротации пуст: собирать нечего";
-        QTest::newRow("mp4 join without output folder")
-            << 3 << false << "Укажите существующую директорию выгрузки";
-        QTest::newRow("converter without output folder")
-            << 4 << false << "Укажите существующую директорию выгрузки";
+        QTest::newRow("mp4 join without output folder") << 3 << false << "";
+        QTest::newRow("converter without output folder") << 4 << false << "";
         QTest::newRow("converter without a type") << -4 << true << "Некорректный выбор типа!";
     }
     void inputChecks()
@@ -197,7 +194,8 @@ private slots:
                                           w.window.BtnConvert2, w.window.BtnConvertMP4,
                                           w.window.BtnConvertStart};
         buttons.at(tab)->click();
-        QCOMPARE(w.dialogs.messages, QStringList{message});
+        QCOMPARE(w.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(w.dialogs.calls.last().kind, QString(outputExists ? "information" : "question"));
         QVERIFY(!w.window.isJobRunning());
         QVERIFY(!QFile::exists(w.session.journalFile()));
     }
@@ -312,8 +310,10 @@ private slots:
         // The result names the folder and the play time, the loudness of each entry is in
         // its details, and "Открыть папку" opens the output folder.
         const ResultBox& result = w.dialogs.lastResult;
-        QVERIFY2(result.text.contains("Сделано файлов: 3 в папке ") &&
-                     result.text.contains("\nОбщая длительность: 0:02"),
+        // The archive is what was made; the report beside it is named apart.
+        QVERIFY2(result.text.contains("\nСделан файл: " + QDir(w.out()).filePath(made.last()) +
+                                      "\nДлительность: 0:02\nРядом: эфирная справка "
+                                      "efir.airplay.csv и efir.airplay.html\n"),
                  qPrintable(result.text));
         QVERIFY(result.offerFolder);
         QVERIFY2(result.details.contains(QRegularExpression(" LUFS  -[0-9]+,[0-9] dBTP  "
@@ -369,8 +369,8 @@ private slots:
         for (const auto& [typed, said] : refused) {
             retype(typed);
             QCOMPARE(rows(), atOne);
-            QVERIFY2(w.window.RotationSummary->text().startsWith(said),
-                     qPrintable(w.window.RotationSummary->text()));
+            QVERIFY2(w.window.rotation().RotationSummary->text().startsWith(said),
+                     qPrintable(w.window.rotation().RotationSummary->text()));
             w.dialogs.messages.clear();
             QTest::mouseClick(w.window.BtnConvert4, Qt::LeftButton);
             QCOMPARE(w.dialogs.messages, QStringList{said});
@@ -381,7 +381,7 @@ private slots:
         QVERIFY(!QFile::exists(w.session.journalFile()));
 
         retype("2");
-        QVERIFY(!w.window.RotationSummary->text().contains("шаг ротации"));
+        QVERIFY(!w.window.rotation().RotationSummary->text().contains("шаг ротации"));
         const QStringList shown = rows().split(' ');
         QCOMPARE(shown.size(), 5); // a commercial after every two tracks
         w.dialogs.messages.clear();
@@ -487,8 +487,7 @@ private slots:
         QVERIFY(w.journal().endsWith(picture + "\n" + video + "\n\n"));
     }
 
-    // The converter ends with its own "Готово!"; the title, which showed the file it worked
-    // on, has its caption back.
+    // The converter ends with its own "Готово!"; the title stays the window's caption.
     void converterFromTheWindow()
     {
         JobWindow w;
@@ -511,16 +510,15 @@ private slots:
         QTest::addColumn<bool>("loose");      // "Выгрузить без сжатия"
         QTest::addColumn<int>("type");        // "Выходной формат": 0 MP3, 1 MP4
         QTest::addColumn<QString>("convert"); // what the converter runs on first, if anything
-        QTest::addColumn<bool>("zipName");
-        QTest::addColumn<bool>("pictures"); // the converter's picture interval and turn
-        QTest::newRow("archive, MP3") << false << 0 << "" << true << false;
-        QTest::newRow("loose files, MP4") << true << 1 << "" << false << true;
-        QTest::newRow("after converting to MP3") << true << 0 << "song.wav" << false << false;
-        QTest::newRow("after converting a picture to MP4")
-            << false << 1 << "photo.png" << true << true;
+        QTest::addColumn<bool>("pictures");   // the converter's picture interval and turn
+        QTest::newRow("archive, MP3") << false << 0 << "" << false;
+        QTest::newRow("loose files, MP4") << true << 1 << "" << true;
+        QTest::newRow("after converting to MP3") << true << 0 << "song.wav" << false;
+        QTest::newRow("after converting a picture to MP4") << false << 1 << "photo.png" << true;
     }
     // Controls that do not apply are disabled, and stay so after the job lock; the title
-    // that showed the converter's file gets the window's caption back.
+    // never changes during a job. "Имя файла (zip)" names the playlist and the reports of
+    // loose files too: it is never disabled.
     void controlRulesAndCaption()
     {
         QFETCH(bool, loose);
@@ -548,10 +546,10 @@ private slots:
             QVERIFY(w.window.isJobRunning());
             QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 60000);
             QCOMPARE(w.dialogs.firstLines(), QStringList{"Готово!"});
-            QVERIFY2(titles.size() > 1 && titles.first() != caption, qPrintable(titles.join('|')));
         }
+        QCOMPARE(titles, QStringList());
         QCOMPARE(w.window.windowTitle(), caption);
-        QTEST(w.window.LabeledExportZIPfile->isEnabled(), "zipName");
+        QVERIFY(w.window.LabeledExportZIPfile->isEnabled());
         QTEST(w.window.TimeFrameImageConvertor->isEnabled(), "pictures");
         QTEST(w.window.RotateSelectorConvertor->isEnabled(), "pictures");
         QTEST(w.window.Label3->isEnabled(), "pictures"); // captions go grey with their controls

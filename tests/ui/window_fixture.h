@@ -4,12 +4,16 @@
 #include "tests/ui/fake_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
@@ -111,6 +115,39 @@ struct JobWindowFixture {
         QTRY_VERIFY_WITH_TIMEOUT(!window.isJobRunning(), 60000);
     }
 };
+
+// The context menu of `list`'s row `row`, asked for as a right click on that row (or, with
+// `byKey`, as the menu key on the current row); null when no menu opened. The menu stays
+// open until closed.
+inline QMenu* openRowMenu(QListWidget* list, int row, bool byKey = false)
+{
+    for (QMenu* open : list->findChildren<QMenu*>())
+        open->close();
+    if (byKey) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                list->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(list, &event);
+    } else {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+    for (QMenu* open : list->findChildren<QMenu*>())
+        if (open->isVisible())
+            return open;
+    return nullptr;
+}
+
+// The menu's action of that object name, or null.
+inline QAction* menuAction(QMenu* menu, const QString& name)
+{
+    if (!menu)
+        return nullptr;
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
 
 // Types text key by key; QTest::keyClicks knows only ASCII.
 inline void typeText(QWidget* widget, const QString& text)

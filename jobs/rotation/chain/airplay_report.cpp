@@ -1,5 +1,7 @@
 #include "jobs/rotation/chain/airplay_report.h"
 
+#include "jobs/engine/made_summary.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -168,11 +170,6 @@ QString campaignChangeText(const QString& commercial, const CampaignChange& chan
         .arg(QFileInfo(commercial).fileName(), readableDate(change.day));
 }
 
-QString readableDate(const QDate& date)
-{
-    return date.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 QString airplayDecimal(double value, int decimals)
 {
     // A point would make a spreadsheet set to Russian read a date.
@@ -288,6 +285,14 @@ QByteArray airplayCsv(const AirplayReport& report)
 
 QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& heading)
 {
+    // People read lengths here in minutes and seconds ("7:00"); the CSV keeps seconds for
+    // the spreadsheet to count with.
+    const auto length = [](double seconds) { return playTimeText(seconds); };
+    constexpr int LoopColumn = 5;
+    constexpr int FirstPlayColumn = 6;
+    QStringList header = PageHeader;
+    header[LoopColumn] = QStringLiteral("Длина цикла, мин:с");
+    header[FirstPlayColumn] = QStringLiteral("Первый выход, мин:с");
     const QString shop = heading.shop.toHtmlEscaped();
     QString html =
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -304,18 +309,22 @@ QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& headin
         html += QStringLiteral("Дата: %1<br>\n").arg(readableDate(heading.date));
     html += QStringLiteral("Часы работы: %1<br>\n").arg(hoursText(report.hours));
     html += report.loopSeconds >= 0
-                ? QStringLiteral("Длина цикла: %1 с</p>\n").arg(decimal(report.loopSeconds, 1))
+                ? QStringLiteral("Длина цикла: %1</p>\n").arg(length(report.loopSeconds))
                 : QStringLiteral("Длина цикла: неизвестна</p>\n");
     html += QStringLiteral("<table>\n<tr>");
-    for (const QString& title : PageHeader)
+    for (const QString& title : header)
         html += QStringLiteral("<th>%1</th>").arg(title.toHtmlEscaped());
     html += QStringLiteral("</tr>\n");
     QStringList changes;
     for (const AirplayRow& row : report.rows) {
-        const QStringList texts =
+        QStringList texts =
             QStringList{QFileInfo(row.source).fileName(), readableDate(row.campaign.from),
                         readableDate(row.campaign.until), airplayWeekdays(row.campaign)} +
             figures(row, report.loopSeconds) + QStringList{changesText(row.changes, readableDate)};
+        if (!texts.at(LoopColumn).isEmpty())
+            texts[LoopColumn] = length(report.loopSeconds);
+        if (!texts.at(FirstPlayColumn).isEmpty())
+            texts[FirstPlayColumn] = length(row.firstOffset);
         html += QStringLiteral("<tr>");
         for (int column = 0; column < texts.size(); ++column)
             html += (column < 4 || column == texts.size() - 1

@@ -48,9 +48,6 @@ QList<CampaignChange> campaignChanges(const Campaign& campaign, const QDate& day
 // "кампания «зима.mp3» закончится 31.12.2026: ротация изменится"
 QString campaignChangeText(const QString& commercial, const CampaignChange& change);
 
-// "31.12.2026": a date as a person reads it (the CSV keeps ISO dates for programs).
-QString readableDate(const QDate& date);
-
 // A commercial as listed for the build, with its campaign: a row of the report even when
 // the plan never plays it.
 struct AirplayCommercial {

@@ -30,12 +30,17 @@ bool Campaign::runsOn(const QDate& date) const
 QString Campaign::notRunningReason(const QDate& date) const
 {
     if (from.isValid() && date < from)
-        return QStringLiteral("кампания начнётся %1").arg(from.toString(Qt::ISODate));
+        return QStringLiteral("кампания начнётся %1").arg(readableDate(from));
     if (until.isValid() && date > until)
-        return QStringLiteral("кампания закончилась %1").arg(until.toString(Qt::ISODate));
+        return QStringLiteral("кампания закончилась %1").arg(readableDate(until));
     if (!days.isEmpty() && !days.contains(date.dayOfWeek()))
         return QStringLiteral("не по этим дням недели: только %1").arg(campaignDaysText(days));
     return {};
+}
+
+QString readableDate(const QDate& date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 QDate campaignDate(const QString& text)

@@ -16,10 +16,14 @@ struct Campaign {
 
     bool isAlways() const { return !from.isValid() && !until.isValid() && days.isEmpty(); }
     bool runsOn(const QDate& date) const;
-    // Why the commercial does not play on `date` ("кампания начнётся 2027-01-10",
-    // "кампания закончилась 2026-12-01", "не по этим дням недели: только пн–пт"), or empty.
+    // Why the commercial does not play on `date` ("кампания начнётся 10.01.2027",
+    // "кампания закончилась 01.12.2026", "не по этим дням недели: только пн–пт"), or empty.
     QString notRunningReason(const QDate& date) const;
 };
+
+// A date as a person reads it: "16.12.2026". Files meant for programs (the settings, the
+// shops file, the CSV report) keep ISO dates.
+QString readableDate(const QDate& date);
 
 // "2026-12-16" → that date; anything else (including an impossible day) → invalid.
 QDate campaignDate(const QString& text);

@@ -1,5 +1,6 @@
 #include "jobs/rotation/chain/shops_file.h"
 
+#include "jobs/rotation/output_checks.h"
 #include "settings/ini_file.h"
 
 #include <QDir>
@@ -93,6 +94,27 @@ QString readShop(const IniFile& ini, const QString& folder, Shop& shop)
     return {};
 }
 
+// Two shops delivered into one folder would replace each other's rotation: a loose one
+// takes the whole folder, an archive the files of its name (compared as a FAT stick does).
+QString sharedFolderProblem(const Shop& shop, const QList<Shop>& earlier)
+{
+    const auto base = [](const Shop& of) {
+        QString remark;
+        QString refusal;
+        return safeBaseName(of.baseName.isEmpty() ? of.name : of.baseName, &remark, &refusal);
+    };
+    for (const Shop& other : earlier) {
+        if (!other.problem.isEmpty() ||
+            QDir::cleanPath(other.outputDir) != QDir::cleanPath(shop.outputDir))
+            continue;
+        if (shop.loose || other.loose || base(shop).compare(base(other), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("папка %1 уже отдана магазину «%2»: ротации заменяли бы "
+                                  "друг друга")
+                .arg(QDir::toNativeSeparators(shop.outputDir), other.name);
+    }
+    return {};
+}
+
 } // namespace
 
 ShopsFile parseShopsText(const QString& text, const QString& folder)
@@ -120,6 +142,8 @@ ShopsFile parseShopsText(const QString& text, const QString& folder)
             shop.problem = QStringLiteral("магазин «%1» уже описан выше").arg(name);
         else
             shop.problem = readShop(ini, folder, shop);
+        if (shop.problem.isEmpty())
+            shop.problem = sharedFolderProblem(shop, file.shops);
         seen << name;
         file.shops << shop;
     }

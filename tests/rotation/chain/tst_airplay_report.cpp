@@ -220,6 +220,12 @@ private slots:
         QVERIFY(page.contains("Дата: 28.12.2026"));
         QVERIFY(!page.contains("2026-12"));
         QVERIFY(page.contains("09:00–21:00"));
+        // Lengths as people read them, minutes and seconds; the CSV keeps seconds.
+        QVERIFY2(page.contains("Длина цикла: 10:20</p>"), qPrintable(page));
+        QVERIFY(page.contains("<th>Длина цикла, мин:с</th><th>Первый выход, мин:с</th>"));
+        QVERIFY(page.contains("<td class=\"number\">10:20</td><td class=\"number\">0:00</td>"));
+        QVERIFY(page.contains("<td class=\"number\">10:20</td><td class=\"number\">10:00</td>"));
+        QVERIFY(!page.contains("620,0"));
     }
 
     // The week a rotation may be carried: the days after its own. A campaign that starts on

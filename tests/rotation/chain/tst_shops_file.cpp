@@ -100,6 +100,20 @@ private slots:
                            "Начало => start = rolic: нужно ad (начать с ролика) или music",
                            "Хороший | /o |  | zip | /lib |  | //// | ",
                            "хороший => магазин «хороший» уже описан выше"};
+        // One folder, two rotations: the later shop is refused, not left to replace the first.
+        QTest::newRow("shops sharing a folder")
+            << "[Центр]\nout = /o\nmusic = /lib\n"
+               "[Центр-2]\nout = /o/\nname = ЦЕНТР\nmusic = /lib\n"
+               "[Север]\nout = /o\nname = north\nmusic = /lib\n"
+               "[Юг]\nout = /o\nloose = 1\nmusic = /lib\n"
+               "[Запад]\nout = /w\nloose = 1\nmusic = /lib\n"
+               "[Восток]\nout = /w\nname = east\nmusic = /lib\n"
+            << "" << QStringList{"Центр | /o |  | zip | /lib |  | //// | ",
+                                 "Центр-2 => папка /o уже отдана магазину «Центр»",
+                                 "Север | /o | north | zip | /lib |  | //// | ",
+                                 "Юг => папка /o уже отдана магазину «Центр»",
+                                 "Запад | /w |  | loose | /lib |  | //// | ",
+                                 "Восток => папка /w уже отдана магазину «Запад»"};
         QTest::newRow("no shop") << "; nothing yet\n\n"
                                  << "в файле нет ни одного магазина" << QStringList{};
         QTest::newRow("keys before the first shop")

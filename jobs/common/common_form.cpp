@@ -1,0 +1,184 @@
+#include "jobs/common/common_form.h"
+
+#include "jobs/common/mp3_form.h"
+#include "jobs/engine/tool_steps.h"
+#include "services/mp3_frames.h"
+#include "services/mp3_sound.h"
+#include "services/sample_pipe.h"
+
+#include <QFile>
+#include <QList>
+#include <utility>
+
+namespace tarvo
+{
+
+namespace
+{
+
+// The bytes of `source` in `ranges` ([from, to) each) written to the new file `target`.
+bool writeRanges(JobContext& context, const QString& source, const QString& target,
+                 const QList<std::pair<qint64, qint64>>& ranges, QString* error)
+{
+    QFile in(source);
+    QFile out(target);
+    QFile::remove(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("не удалось открыть %1: %2").arg(source, in.errorString());
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("не удалось создать %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray chunk;
+    for (const auto& [from, to] : ranges) {
+        if (!in.seek(from)) {
+            *error = QStringLiteral("не удалось прочитать %1: %2").arg(source, in.errorString());
+            return false;
+        }
+        for (qint64 left = to - from; left > 0;) {
+            if (context.cancelled())
+                return false;
+            chunk = in.read(std::min<qint64>(left, 1 << 20));
+            if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+                *error = QStringLiteral("не удалось скопировать %1: %2")
+                             .arg(source, chunk.isEmpty() ? in.errorString() : out.errorString());
+                return false;
+            }
+            left -= chunk.size();
+        }
+    }
+    if (!out.flush()) {
+        *error = QStringLiteral("не удалось записать %1: %2").arg(target, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+// A copy of the source's frames whose header tells what they play: a summary frame that
+// counts other frames than there are is left out, as is what is left of a cut last frame.
+bool copyFrames(JobContext& context, JobReport& report, const QString& source,
+                const QString& target)
+{
+    const std::optional<Mp3Frames> frames = readMp3Frames(source);
+    if (!frames || (frames->summaryTruthful() && frames->soundEnd == frames->streamEnd))
+        return copyStep(context, report, source, target);
+    const qint64 size = QFile(source).size();
+    QList<std::pair<qint64, qint64>> ranges{{0, frames->streamBegin}};
+    if (!frames->summaryTruthful() && frames->summaryBegin >= 0) {
+        ranges << std::pair{frames->streamBegin, frames->summaryBegin}
+               << std::pair{frames->summaryBegin + frames->summaryBytes, frames->soundEnd};
+    } else {
+        ranges << std::pair{frames->streamBegin, frames->soundEnd};
+    }
+    ranges << std::pair{frames->streamEnd, size};
+    QString error;
+    if (writeRanges(context, source, target, ranges, &error))
+        return true;
+    QFile::remove(target);
+    if (!context.cancelled())
+        addFailure(report, source, step::Copy, -1, error);
+    return false;
+}
+
+// One encode into the common form fed with what this process decodes of `source`: the
+// frames that decode clean, nothing of the broken ones.
+bool encodeDecoded(JobContext& context, JobReport& report, const QString& source, MediaFacts& facts,
+                   const QString& output, std::optional<double> gain)
+{
+    SamplePipe pipe(output + QStringLiteral(".samples"));
+    if (!pipe.made()) {
+        addFailure(report, source, step::Convert, -1,
+                   QStringLiteral("не удалось создать канал для звука: ") + pipe.error());
+        return false;
+    }
+    std::optional<Mp3Sound> sound;
+    QString error;
+    bool fed = false;
+    const bool encoded = pipe.feed(
+        [&] {
+            return runStep(
+                context, report, source,
+                commonMp3FromSamplesStep(pipe.path(), facts.audio.sampleRate, output, gain));
+        },
+        [&](const FloatSink& write) {
+            sound = decodeMp3Sound(source, true, write, &error,
+                                   [&context] { return context.cancelled(); });
+            return sound.has_value();
+        },
+        &fed);
+    if (!encoded || context.cancelled())
+        return false;
+    if (!fed || !sound) {
+        addFailure(report, source, step::Convert, -1,
+                   error.isEmpty() ? QStringLiteral("звук файла не прочитан") : error);
+        return false;
+    }
+    takeDecodedSound(facts, *sound);
+    return true;
+}
+
+} // namespace
+
+void takeDecodedSound(MediaFacts& facts, const Mp3Sound& sound)
+{
+    facts.damage.stretches.clear();
+    for (const Mp3Damage& stretch : sound.frames.damage)
+        facts.damage.stretches.append({stretch.from, stretch.to});
+    facts.damage.hiddenSeconds = sound.frames.hiddenSeconds;
+    facts.damage.readableSeconds = sound.readableSeconds();
+}
+
+bool checkSourceFrames(JobContext& context, JobReport& report, const QString& source,
+                       MediaFacts& facts)
+{
+    if (!facts.isMpegAudio())
+        return true;
+    QString error;
+    const std::optional<Mp3Sound> sound = decodeMp3Sound(
+        source, false, [](const float*, size_t) { return true; }, &error,
+        [&context] { return context.cancelled(); });
+    if (!sound) {
+        if (!context.cancelled())
+            addFailure(report, source, step::Check, -1, error);
+        return false;
+    }
+    takeDecodedSound(facts, *sound);
+    return true;
+}
+
+bool copiesAsItIs(const MediaFacts& facts)
+{
+    return facts.isCommonMp3() && facts.damage.readableSeconds >= 0 && !facts.damage.any();
+}
+
+MediaLength formSourceLength(const MediaFacts& facts)
+{
+    if (facts.isMpegAudio() && facts.damage.any() && facts.damage.readableSeconds >= 0)
+        return {facts.damage.readableSeconds, LengthOrigin::Frames, 0};
+    return facts.soundLength();
+}
+
+bool makeCommonForm(JobContext& context, JobReport& report, const QString& source,
+                    MediaFacts& facts, const QString& output, std::optional<double> gain,
+                    PartMaking& making)
+{
+    making = PartMaking::Encoded;
+    if (copiesAsItIs(facts) && !gain) {
+        making = PartMaking::Copied;
+        return copyFrames(context, report, source, output);
+    }
+    if (facts.isMpegAudio() && facts.damage.any())
+        return encodeDecoded(context, report, source, facts, output, gain);
+    return runStep(context, report, source,
+                   gain ? commonMp3Step(source, output, *gain) : commonMp3Step(source, output));
+}
+
+ExpectedOutput commonFormExpected(const MediaFacts& facts, PartMaking making)
+{
+    return ExpectedOutput::mp3().add(formSourceLength(facts), making);
+}
+
+} // namespace tarvo

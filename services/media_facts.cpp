@@ -3,6 +3,7 @@
 #include "services/command_runner.h"
 #include "services/media_probe.h"
 #include "services/mp3_frames.h"
+#include "services/mp4_boxes.h"
 
 #include <QHash>
 #include <QList>
@@ -101,6 +102,55 @@ MediaLength durationOf(const QString& text)
     return {seconds, LengthOrigin::Report, smallest};
 }
 
+// "16:9", "2.40:1", "1.778": the shown width over the height; 0 for anything else.
+double aspectOf(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.isEmpty() || parts.size() > 2)
+        return 0;
+    bool number = false;
+    const double width = parts.first().toDouble(&number);
+    if (!number)
+        return 0;
+    double height = 1;
+    if (parts.size() == 2)
+        height = parts.last().toDouble(&number);
+    if (!number || !(width > 0) || !(height > 0) || !std::isfinite(width / height))
+        return 0;
+    return width / height;
+}
+
+// The video track's form: what decides whether its frames may be copied into a film of
+// others (the time scale is not in the report: readMediaFacts reads it from the file).
+void readVideoForm(VideoFacts& video, const QHash<QString, QString>& fields)
+{
+    const auto field = [&fields](const char* name) {
+        return fields.value(QString::fromLatin1(name));
+    };
+    static const QHash<QString, double> framesPerSecond{{QStringLiteral("FPS"), 1}};
+    static const QHash<QString, double> bits{{QStringLiteral("bits"), 1},
+                                             {QStringLiteral("bit"), 1}};
+    video.format = field("Format");
+    // "High@L4", "High 4:4:4 Predictive@L1.3", "Main@L4@Main" (a tier after the level).
+    const QString profile = field("Format profile");
+    const qsizetype level = profile.indexOf(QLatin1String("@L"));
+    video.profile = level < 0 ? profile : profile.left(level);
+    video.level = level < 0 ? QString() : profile.mid(level + 2).section(QLatin1Char('@'), 0, 0);
+    video.formatSettings = field("Format settings");
+    // "25.000 FPS", "23.976 (24000/1001) FPS": the exact fraction only repeats the figure.
+    QStringList rate = field("Frame rate").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    rate.removeIf([](const QString& word) { return word.startsWith(QLatin1Char('(')); });
+    video.frameRate = std::max(0.0, measure(rate.join(QLatin1Char(' ')), framesPerSecond));
+    video.constantFrameRate = field("Frame rate mode") == QLatin1String("Constant");
+    video.colorSpace = field("Color space");
+    video.chromaSubsampling = field("Chroma subsampling");
+    video.bitDepth = whole(measure(field("Bit depth"), bits));
+    // The report gives the shown shape only; the pixel's follows from the stored frame.
+    const double shown = aspectOf(field("Display aspect ratio"));
+    if (shown > 0 && video.width > 0 && video.height > 0)
+        video.sampleAspect = shown * video.height / video.width;
+}
+
 } // namespace
 
 MediaLength MediaFacts::soundLength() const
@@ -191,6 +241,7 @@ MediaFacts factsFromReport(const QString& report)
             facts.video.width = whole(measure(field("Width"), pixels));
             facts.video.height = whole(measure(field("Height"), pixels));
             facts.video.length = durationOf(field("Duration"));
+            readVideoForm(facts.video, section.fields);
         } else if (section.kind == QLatin1String("Image")) {
             facts.image = true;
         }
@@ -238,6 +289,8 @@ MediaFacts factsFromFrames(const Mp3Frames& frames)
 MediaFacts readMediaFacts(const QString& path, const QString& report)
 {
     MediaFacts facts = factsFromReport(report);
+    if (facts.container == QLatin1String("MPEG-4") && facts.video.present)
+        facts.video.timeScale = readVideoTimeScale(path);
     if (facts.container == QLatin1String("MPEG Audio") && !facts.video.present) {
         if (const std::optional<Mp3Frames> frames = readMp3Frames(path))
             takeFrames(facts, *frames);

@@ -41,6 +41,18 @@ struct VideoFacts {
     int width = 0;
     int height = 0;
     MediaLength length;
+    // What a stream copy carries over unchanged, as mediainfo names it.
+    QString format;         // "AVC", "HEVC", "MPEG-4 Visual", ...
+    QString profile;        // "High", "Main", ...
+    QString level;          // "4", "3.1": of "High@L4"
+    QString formatSettings; // "CABAC / 4 Ref Frames"
+    double frameRate = 0;   // frames a second; 0 when unknown
+    bool constantFrameRate = false;
+    QString colorSpace;        // "YUV"
+    QString chromaSubsampling; // "4:2:0"
+    int bitDepth = 0;          // bits a sample
+    double sampleAspect = 0;   // a pixel's width over its height; 0 when unknown
+    quint32 timeScale = 0;     // an MP4 track's ticks a second; 0 when unknown
 };
 
 // What is wrong with an MPEG audio file's frames, and how much of its sound reads.

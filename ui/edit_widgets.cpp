@@ -5,6 +5,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -42,34 +46,46 @@ void SuffixLineEdit::agree()
 ShownPageTabs::ShownPageTabs(QWidget* parent) : QTabWidget(parent)
 {
     connect(this, &QTabWidget::currentChanged, this, &QWidget::updateGeometry);
+    // The page stack is placed by hand once the tabs are shown; shown without a size of its
+    // own, it would first take that of its largest page, measuring every page.
+    if (auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        stack->resize(0, 0);
 }
 
-namespace
+// QTabWidget's own hints take every page's, and measuring a page lays out all its texts:
+// only the shown page is measured here, so the pages not shown yet cost the window's first
+// paint nothing. The tabs sit on top, with no corner widgets.
+QSize ShownPageTabs::withTabBar(QSize page, QSize bar) const
 {
-
-// A size of all pages made that of the shown one in height.
-QSize withShownPage(const QTabWidget& tabs, QSize size, QSize (QWidget::*hint)() const)
-{
-    const QWidget* shown = tabs.currentWidget();
-    if (!shown)
-        return size;
-    int tallest = 0;
-    for (int k = 0; k < tabs.count(); ++k)
-        tallest = std::max(tallest, (tabs.widget(k)->*hint)().height());
-    size.rheight() -= tallest - (shown->*hint)().height();
-    return size;
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.state = QStyle::State_None;
+    const QSize contents(std::max(page.width(), bar.width()), page.height() + bar.height());
+    return style()->sizeFromContents(QStyle::CT_TabWidget, &option, contents, this);
 }
-
-} // namespace
 
 QSize ShownPageTabs::sizeHint() const
 {
-    return withShownPage(*this, QTabWidget::sizeHint(), &QWidget::sizeHint);
+    QSize bar = tabBar()->sizeHint();
+    if (usesScrollButtons())
+        bar = bar.boundedTo(QSize(200, 200));
+    const QWidget* shown = currentWidget();
+    return withTabBar(shown ? shown->sizeHint() : QSize(0, 0), bar);
 }
 
 QSize ShownPageTabs::minimumSizeHint() const
 {
-    return withShownPage(*this, QTabWidget::minimumSizeHint(), &QWidget::minimumSizeHint);
+    const QWidget* shown = currentWidget();
+    QSize page(0, 0);
+    if (shown) {
+        // As the page stack reports it: the page's least size inside the stack's margins.
+        page = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+        if (const QWidget* stack = shown->parentWidget()) {
+            const QMargins margins = stack->contentsMargins();
+            page += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        }
+    }
+    return withTabBar(page, tabBar()->minimumSizeHint());
 }
 
 QSize SuffixLineEdit::sizeHint() const

@@ -58,6 +58,9 @@ public:
     explicit ShownPageTabs(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+private:
+    QSize withTabBar(QSize page, QSize bar) const;
 };
 
 // A caption above a control, the way every labelled edit of the window is laid out.

@@ -84,44 +84,47 @@ QString fitFrameFilter(int width, int height)
         .arg(size);
 }
 
-ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip)
+QStringList stillPictureInput(const QString& picture)
 {
-    ToolStep step{Tool::Ffmpeg,
-                  {QStringLiteral("-loop"),
-                   QStringLiteral("1"),
-                   QStringLiteral("-i"),
-                   picture,
-                   QStringLiteral("-pix_fmt"),
-                   QStringLiteral("yuv420p"),
-                   QStringLiteral("-t"),
-                   seconds,
-                   QStringLiteral("-vf"),
-                   QStringLiteral("fade=out:899:1:alpha=1,") + fitFrameFilter(1280, 720),
-                   QStringLiteral("-sar"),
-                   QStringLiteral("1:1"),
-                   QStringLiteral("-aspect"),
-                   QStringLiteral("16:9"),
-                   QStringLiteral("-s"),
-                   QStringLiteral("hd720"),
-                   QStringLiteral("-c:v"),
-                   QStringLiteral("libx264"),
-                   QStringLiteral("-crf"),
-                   QStringLiteral("23"),
-                   QStringLiteral("-c:a"),
-                   QStringLiteral("aac"),
-                   QStringLiteral("-strict"),
-                   QStringLiteral("-2"),
-                   clip,
-                   QStringLiteral("-y")},
-                  step::PictureClip};
+    const QStringList input{QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-i"),
+                            picture};
     // A GIF has a reader of its own that knows no "-loop": it is read as a still picture.
     if (extensionOf(picture).compare(QStringLiteral(".gif"), Qt::CaseInsensitive) == 0)
-        step.arguments =
-            QStringList{QStringLiteral("-f"), QStringLiteral("gif_pipe")} + step.arguments;
-    return step;
+        return QStringList{QStringLiteral("-f"), QStringLiteral("gif_pipe")} + input;
+    return input;
 }
 
-QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing)
+ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip)
+{
+    return {Tool::Ffmpeg,
+            stillPictureInput(picture) +
+                QStringList{QStringLiteral("-pix_fmt"),
+                            QStringLiteral("yuv420p"),
+                            QStringLiteral("-t"),
+                            seconds,
+                            QStringLiteral("-vf"),
+                            PictureFade + QLatin1Char(',') + fitFrameFilter(1280, 720),
+                            QStringLiteral("-sar"),
+                            QStringLiteral("1:1"),
+                            QStringLiteral("-aspect"),
+                            QStringLiteral("16:9"),
+                            QStringLiteral("-s"),
+                            QStringLiteral("hd720"),
+                            QStringLiteral("-c:v"),
+                            QStringLiteral("libx264"),
+                            QStringLiteral("-crf"),
+                            QStringLiteral("23"),
+                            QStringLiteral("-c:a"),
+                            QStringLiteral("aac"),
+                            QStringLiteral("-strict"),
+                            QStringLiteral("-2"),
+                            clip,
+                            QStringLiteral("-y")},
+            step::PictureClip};
+}
+
+QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing,
+                   const PictureClipStep& makeStep)
 {
     if (!isPicture(Current_File))
         return {};
@@ -133,7 +136,7 @@ QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& 
     if (!copyStep(work.context, work.report, Current_File, plain))
         return {};
     const QString clip = newClipPath(work.folder);
-    if (!runStep(work.context, work.report, work.input, imgToVideoStep(plain, Timing, clip)))
+    if (!runStep(work.context, work.report, work.input, makeStep(plain, Timing, clip)))
         return {};
     return clip;
 }

@@ -4,7 +4,9 @@
 #include "jobs/engine/tool_steps.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTime>
+#include <functional>
 
 namespace tarvo
 {
@@ -39,15 +41,26 @@ QString pictureSecondsProblem(const QString& seconds);
 // it does not fill, square pixels, even sizes for yuv420p.
 QString fitFrameFilter(int width, int height);
 
+// The fade every picture's clip is given.
+inline const QString PictureFade = QStringLiteral("fade=out:899:1:alpha=1");
+
+// ffmpeg's input arguments for a still picture repeated for as long as the output asks.
+QStringList stillPictureInput(const QString& picture);
+
 // The picture's clip: "hd720", the picture fitted unstretched, alone (no sound),
 // `seconds` long.
 ToolStep imgToVideoStep(const QString& picture, const QString& seconds, const QString& clip);
 
+// How a job makes a picture's clip: (picture, seconds, clip) to its one tool run.
+using PictureClipStep = std::function<ToolStep(const QString&, const QString&, const QString&)>;
+
 // Makes the clip of a picture in the input's own folder and returns its path. Empty when
 // `Current_File` is not a picture (nothing is run) or when the clip could not be made
 // (the reason is in the input's report). ffmpeg is handed a plain-named copy: it would
-// read a name such as "100%d.png" as a numbered sequence.
-QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing);
+// read a name such as "100%d.png" as a numbered sequence. `makeStep` gives the run: the
+// "hd720" clip unless the job wants its own form.
+QString ImgToVideo(InputWork& work, const QString& Current_File, const QString& Timing,
+                   const PictureClipStep& makeStep = imgToVideoStep);
 
 // The four rotations of the selectors, index 0 to 3; on the command line in degrees.
 int rotationIndex(const QString& degrees); // -1 unless "0", "90", "180" or "270"

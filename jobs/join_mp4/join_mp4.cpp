@@ -7,6 +7,7 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
+#include "services/media_facts.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
@@ -20,16 +21,13 @@ namespace tarvo
 namespace
 {
 
-// Every clip of the join, and the film, has this frame (before it is turned).
-constexpr int ClipWidth = 1920;
-constexpr int ClipHeight = 1080;
-
 struct ClipWork {
     const JoinMp4Options& options;
     bool inTerminal;     // video clips are re-encoded in a terminal window
     QMutex& terminal;    // held while one is open: a row of them would bury the desktop
     QString& clip;       // the input's clip of the one form
     MediaLength& length; // the input's length
+    MediaFacts& facts;   // the clip's
 };
 
 // The length a clip of the source is meant to have: its picture's, else the file's.
@@ -42,16 +40,13 @@ bool makeClip(InputWork& work, const ClipWork& job)
 {
     JobContext& context = work.context;
     if (isPicture(work.input)) {
-        const QString pictureClip = ImgToVideo(work, work.input, job.options.imageSeconds);
-        if (pictureClip.isEmpty())
-            return false;
-        const QString clip = newClipPath(work.folder);
+        const QString clip =
+            ImgToVideo(work, work.input, job.options.imageSeconds, pictureJoinClipStep);
         const double seconds = job.options.imageSeconds.toDouble();
-        if (!runStep(context, work.report, work.input,
-                     joinClipStep(pictureClip, clip, false, seconds)) ||
-            !checkOutput(
-                context, work.report, work.input, clip,
-                ExpectedOutput::mp4(ClipWidth, ClipHeight).add(seconds, PartMaking::Encoded)))
+        if (clip.isEmpty() || !checkOutput(context, work.report, work.input, clip,
+                                           ExpectedOutput::mp4(JoinClipWidth, JoinClipHeight)
+                                               .add(seconds, PartMaking::Encoded),
+                                           &job.facts))
             return false;
         job.clip = clip;
         job.length = {seconds, LengthOrigin::Frames, 0};
@@ -74,12 +69,14 @@ bool makeClip(InputWork& work, const ClipWork& job)
                                .arguments.join(QLatin1Char(' ')) +
                            QStringLiteral("\nchecked: %1x%2 video with sound against the "
                                           "source's length")
-                               .arg(ClipWidth)
-                               .arg(ClipHeight);
+                               .arg(JoinClipWidth)
+                               .arg(JoinClipHeight);
     PreparedFacts prepared;
+    bool madeHere = false;
     const bool made = preparedOrMade(
         context, work.report, work.input, recipe, clip, prepared,
         [&]() -> std::optional<PreparedSource> {
+            madeHere = true;
             if (job.inTerminal) {
                 // The terminal's status says nothing of ffmpeg's, and ffmpeg's words stayed
                 // in its window: the clip's check tells whether it was made whole (a run
@@ -91,11 +88,13 @@ bool makeClip(InputWork& work, const ClipWork& job)
             } else if (!runStep(context, work.report, work.input, form)) {
                 return std::nullopt;
             }
-            return PreparedSource{source, ExpectedOutput::mp4(ClipWidth, ClipHeight)
+            return PreparedSource{source, ExpectedOutput::mp4(JoinClipWidth, JoinClipHeight)
                                               .add(clipLength(source), PartMaking::Encoded)};
         });
     if (!made)
         return false;
+    // A kept clip's entry holds only some of its facts: its form is read again.
+    job.facts = madeHere ? prepared.prepared : probeMediaFacts(clip, context.runner());
     job.clip = clip;
     job.length = clipLength(source);
     return true;
@@ -119,50 +118,6 @@ QString rotationStatus(int index)
     return QStringLiteral("Поворачиваю на %1 градусов").arg(rotationDegrees(index));
 }
 
-ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHasSound,
-                      double seconds)
-{
-    // The described re-encoding, plus what makes the clips joinable: one frame rate (so
-    // one time base), exactly one video and one sound track, and sound exactly as long as
-    // the picture (padded, or silence for a source without any), so that no clip's sound
-    // slides into the next clip's picture. "fps" rather than "-r": "-r" adds frames at the
-    // end of a clip. The frame is fitted, not stretched: a phone's upright video keeps its
-    // shape between black bars.
-    QStringList arguments{QStringLiteral("-i"), source};
-    if (!sourceHasSound)
-        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << QStringLiteral("anullsrc=channel_layout=mono:sample_rate=44100");
-    arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
-              << (sourceHasSound ? QStringLiteral("0:a:0") : QStringLiteral("1:a:0"))
-              << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-profile:v")
-              << QStringLiteral("high") << QStringLiteral("-level:v") << QStringLiteral("4.0")
-              << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-s")
-              << QStringLiteral("1920x1080") << QStringLiteral("-aspect") << QStringLiteral("16:9")
-              << QStringLiteral("-vf") << QStringLiteral("fps=25,") + fitFrameFilter(1920, 1080);
-    if (sourceHasSound)
-        arguments << QStringLiteral("-af") << QStringLiteral("apad");
-    if (seconds > 0)
-        arguments << QStringLiteral("-t") << QString::number(seconds, 'f', 3);
-    else
-        arguments << QStringLiteral("-shortest");
-    arguments << QStringLiteral("-ar") << QStringLiteral("44100") << QStringLiteral("-ac")
-              << QStringLiteral("1") << QStringLiteral("-b:a") << QStringLiteral("192k")
-              << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-movflags")
-              << QStringLiteral("faststart") << clip << QStringLiteral("-y");
-    return {Tool::Ffmpeg, arguments, step::VideoForm};
-}
-
-ToolStep plainJoinStep(const QString& listFile, const QString& output)
-{
-    return {Tool::Ffmpeg,
-            {QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-             QStringLiteral("0"), QStringLiteral("-i"), listFile, QStringLiteral("-acodec"),
-             QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128K"),
-             QStringLiteral("-f"), QStringLiteral("mp4"), QStringLiteral("-movflags"),
-             QStringLiteral("faststart"), output, QStringLiteral("-y")},
-            step::Join};
-}
-
 JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
 {
     JobReport report;
@@ -183,8 +138,10 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
     QMutex terminal;
     QStringList clips(n);
     QList<MediaLength> lengths(n);
+    QList<MediaFacts> clipFacts(n);
     QString* const clipOf = clips.data(); // written from the workers, no detach there
     MediaLength* const lengthOf = lengths.data();
+    MediaFacts* const factsOf = clipFacts.data();
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
     const double imageSeconds = options.imageSeconds.toDouble();
@@ -195,7 +152,7 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         context, report, sources,
         [&](InputWork& work) {
             return makeClip(work, ClipWork{options, inTerminal, terminal, clipOf[work.index],
-                                           lengthOf[work.index]});
+                                           lengthOf[work.index], factsOf[work.index]});
         },
         perInput);
     if (context.cancelled())
@@ -205,8 +162,9 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
         return report;
     // Every clip re-encoded from its source: the film is meant to play their sum.
     const bool quarterTurn = options.rotation % 2 == 1;
-    ExpectedOutput expected = ExpectedOutput::mp4(quarterTurn ? ClipHeight : ClipWidth,
-                                                  quarterTurn ? ClipWidth : ClipHeight, true);
+    ExpectedOutput expected =
+        ExpectedOutput::mp4(quarterTurn ? JoinClipHeight : JoinClipWidth,
+                            quarterTurn ? JoinClipWidth : JoinClipHeight, true);
     for (const MediaLength& length : lengths)
         expected.add(length, PartMaking::Encoded);
     context.setTimeBoundMs(toolTimeBoundMs(expected.lengthKnown ? expected.seconds : -1));
@@ -224,7 +182,8 @@ JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context)
     ToolRun last;
     bool joinMade = false;
     if (options.rotation == 0) {
-        joinMade = runStep(context, report, outputFile, plainJoinStep(listFile, joined), &last);
+        joinMade = runStep(context, report, outputFile,
+                           plainJoinStep(listFile, joined, clipsShareJoinForm(clipFacts)), &last);
     } else {
         const QString rotateFile = temp + QStringLiteral("rotate.mp4");
         joinMade = runStep(context, report, outputFile, concatJoinStep(listFile, rotateFile));

@@ -4,6 +4,7 @@
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
 #include "jobs/engine/tool_steps.h"
+#include "jobs/join_mp4/clip_form.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,18 +41,10 @@ QString joinMp4OutputFile(const JoinMp4Options& options);
 // The status text before the rotation run: "Поворачиваю на 90 градусов" ...
 QString rotationStatus(int index);
 
-// Brings one source (a video, or a picture's clip) to the form every clip of the join
-// shares: H.264 high 4.0 at 1920x1080, 16:9, 25 frames a second, mono AAC at 44.1 kHz,
-// 192k, sounding for the whole length (silence when the source has no sound), as long as
-// the source's picture (`seconds`; when unknown, until the picture ends).
-ToolStep joinClipStep(const QString& source, const QString& clip, bool sourceHasSound,
-                      double seconds);
-// Joins the clips of the list, sound re-encoded (no rotation).
-ToolStep plainJoinStep(const QString& listFile, const QString& output);
-
-// Every source becomes a clip of the one form in its own temporary folder (a picture
-// first becomes a clip of its own); the clips are joined in list order and turned when
-// asked. A source that fails stops the job before the join: no output is made.
+// Every source becomes a clip of the one form in its own temporary folder, a picture in
+// one run too; the clips are joined in list order, their video copied when every clip
+// shows that form, and turned when asked. A source that fails stops the job before the
+// join: no output is made.
 JobReport ConvertMP4(const JoinMp4Options& options, JobContext& context);
 
 // tarvo-cli's "join-mp4" and the "Склейка mp4" tab.

@@ -1,5 +1,6 @@
 #include "jobs/common/video_clip.h"
 #include "jobs/engine/job_controller.h"
+#include "jobs/engine/prepared_cache.h"
 #include "jobs/join_mp4/join_mp4.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
@@ -8,10 +9,41 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarvo;
+
+namespace
+{
+
+// The first video track's decoded frames, a hash each.
+QStringList videoFrames(const QString& path)
+{
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-f", "framemd5", "-"});
+    if (!process.waitForFinished(120000))
+        return {};
+    QStringList hashes;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            hashes << line.section(',', 5).trimmed();
+    }
+    return hashes;
+}
+
+// The clips a concat list names, in order.
+QStringList listedClips(const QStringList& lines)
+{
+    QStringList clips;
+    for (const QString& line : lines)
+        clips << line.mid(QString("file '").size()).chopped(1);
+    return clips;
+}
+
+} // namespace
 
 class TestJoinMp4 : public QObject
 {
@@ -29,7 +61,8 @@ class TestJoinMp4 : public QObject
 
     // The job with a display and a terminal at hand; `terminal` is the terminal's script.
     Run join(const JoinMp4Options& options, test::RecordingRunner& runner,
-             const QByteArray& terminal = "exit 0\n", bool display = true)
+             const QByteArray& terminal = "exit 0\n", bool display = true,
+             PreparedCache* cache = nullptr)
     {
         writeTerminal(terminal);
         QProcessEnvironment environment = test::environmentWithTemp(m_root.path());
@@ -44,7 +77,7 @@ class TestJoinMp4 : public QObject
         test::RecordingProgress progress;
         Run run;
         run.report = runJob([&](JobContext& context) { return ConvertMP4(options, context); },
-                            runner, progress, appTemp);
+                            runner, progress, appTemp, 0, cache);
         run.temp = appTemp.GetAppTemp();
         run.statuses = progress.texts();
         return run;
@@ -167,6 +200,28 @@ private slots:
                      qPrintable(list.at(k)));
         QVERIFY(!QFile::exists(terminalLog()));
 
+        // One run makes each clip, a picture's too, straight in the one form; the clips all
+        // have it, so the film's video is theirs, frame for frame, and only turning it
+        // encodes it again.
+        const QList<ToolRun> ffmpegRuns = runner.runsOf("ffmpeg");
+        QCOMPARE(ffmpegRuns.size(), names.size() + (rotation == 0 ? 1 : 2));
+        QCOMPARE(int(std::count_if(ffmpegRuns.cbegin(), ffmpegRuns.cend(),
+                                   [](const ToolRun& ffmpegRun) {
+                                       return ffmpegRun.arguments.contains("-loop");
+                                   })),
+                 int(names.count("picture.png")));
+        for (const ToolRun& ffmpegRun : ffmpegRuns)
+            QVERIFY(!ffmpegRun.arguments.contains("hd720"));
+        if (rotation == 0) {
+            QCOMPARE(
+                ffmpegRuns.last().arguments,
+                plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", true).arguments);
+            QStringList clipFrames;
+            for (const QString& clip : listedClips(list))
+                clipFrames << videoFrames(clip);
+            QCOMPARE(videoFrames(film), clipFrames);
+        }
+
         const int joining = int(run.statuses.indexOf("Собираю итоговый трек"));
         QVERIFY(joining >= 0);
         if (rotation == 0) {
@@ -175,6 +230,66 @@ private slots:
             QCOMPARE(run.statuses.value(joining + 1), QString("Поворачиваю на 180 градусов"));
             QVERIFY(QFile::exists(run.temp + "rotate.mp4"));
         }
+    }
+
+    // The film copies its clips' video only when every clip's facts show the one form: a
+    // clip whose report says otherwise (altered here) has the join encode it all, and the
+    // film is whole either way.
+    void copiesOnlyClipsOfOneForm_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("saidInstead");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("every clip of the form") << ""
+                                                << "" << true;
+        QTest::newRow("a clip of another frame rate") << "25.000 FPS"
+                                                      << "30.000 FPS" << false;
+    }
+    void copiesOnlyClipsOfOneForm()
+    {
+        QFETCH(QString, said);
+        QFETCH(QString, saidInstead);
+        QFETCH(bool, copied);
+        const JoinMp4Options options = optionsFor({"video.mp4", "picture.png"});
+        test::RecordingRunner runner;
+        runner.fake = [&](const QString& program, const QStringList& arguments, ToolRun& result) {
+            if (said.isEmpty() || program != "mediainfo" ||
+                !arguments.constLast().contains("/1/imgtovideo_"))
+                return false;
+            ToolRunner real;
+            result = real.run(program, arguments);
+            result.output.replace(said, saidInstead);
+            return true;
+        };
+        const Run run = join(options, runner);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        QCOMPARE(runner.runsOf("ffmpeg").last().arguments,
+                 plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", copied).arguments);
+        const QString film = joinMp4OutputFile(options);
+        QCOMPARE(test::decodeErrors(film), QString());
+        QVERIFY2(qAbs(test::duration(film) - 2) <= 0.2, qPrintable(film));
+        QCOMPARE(test::probe(film, "stream=codec_type", "a:0"), QString("audio"));
+    }
+
+    // A video's clip kept from an earlier join holds only some of its facts in the cache:
+    // its form is read from the clip again, so the next film copies its video too.
+    void keptClipIsJoinedByCopy()
+    {
+        const JoinMp4Options options = optionsFor({"video.mp4", "picture.png"});
+        PreparedCache cache(m_root.filePath("cache"), 1 << 30);
+        test::RecordingRunner first;
+        QVERIFY(join(options, first, "exit 0\n", true, &cache).report.succeeded());
+        cleanup();
+        test::RecordingRunner second;
+        const Run run = join(options, second, "exit 0\n", true, &cache);
+
+        QVERIFY2(run.report.succeeded(), qPrintable(describeReport(run.report).details));
+        QCOMPARE(run.report.cachedInputs, 1);
+        QCOMPARE(second.runsOf("ffmpeg").size(), 2); // the picture's clip and the join
+        QCOMPARE(second.runsOf("ffmpeg").last().arguments,
+                 plainJoinStep(run.temp + "concat.txt", run.temp + "joined.mp4", true).arguments);
+        QCOMPARE(test::decodeErrors(joinMp4OutputFile(options)), QString());
     }
 
     // Every clip is fitted into the film's frame, not stretched over it: a 4:3 picture and

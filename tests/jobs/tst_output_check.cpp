@@ -19,7 +19,9 @@ MediaFacts madeFile(const ExpectedOutput& expected, double seconds)
     } else {
         facts.container = "MPEG-4";
         facts.audio.present = true;
-        facts.video = {true, expected.width, expected.height, {}};
+        facts.video.present = true;
+        facts.video.width = expected.width;
+        facts.video.height = expected.height;
         facts.length = {seconds, LengthOrigin::Report, 0.001};
     }
     facts.audio.length = facts.length;

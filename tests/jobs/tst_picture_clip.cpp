@@ -1,4 +1,6 @@
 #include "jobs/common/video_clip.h"
+#include "jobs/join_mp4/clip_form.h"
+#include "services/media_facts.h"
 #include "support/job_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/recording_runner.h"
@@ -102,6 +104,81 @@ private slots:
         QVERIFY2(qAbs(test::duration(clip) - 1.0) < 0.05, qPrintable(clip));
         QCOMPARE(work.runner.runs().size(), 1);
         QCOMPARE(work.runner.runs().first().arguments.size(), 26);
+    }
+
+    // The join's clip of a picture: one ffmpeg run from the picture (its plain-named copy)
+    // straight to the join's one form, fitted, faded, with silence under it, as long as
+    // asked; no "hd720" clip between.
+    void joinClipInOneRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("input");
+        QTest::newRow("a photo") << "wide.jpg" << QStringList{"-loop", "1", "-i"};
+        QTest::newRow("a GIF") << "wide.gif" << QStringList{"-f", "gif_pipe", "-loop", "1", "-i"};
+    }
+    void joinClipInOneRun()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, input);
+        const QString picture = test::makeFlatPicture(m_root.filePath(name), "320x240");
+        QVERIFY(!picture.isEmpty());
+        Work work(m_root.path(), picture);
+        const QString clip = ImgToVideo(work.input, picture, "2", pictureJoinClipStep);
+
+        QVERIFY2(work.input.report.failures.isEmpty(),
+                 qPrintable(work.input.report.failures.value(0).words));
+        QCOMPARE(work.runner.runs().size(), 1);
+        const QString plain = work.input.folder + "picture" + name.mid(name.indexOf('.'));
+        const QStringList expected =
+            input + QStringList{plain,
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "anullsrc=channel_layout=mono:sample_rate=44100",
+                                "-map",
+                                "0:v:0",
+                                "-map",
+                                "1:a:0",
+                                "-c:v",
+                                "libx264",
+                                "-profile:v",
+                                "high",
+                                "-level:v",
+                                "4.0",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-s",
+                                "1920x1080",
+                                "-aspect",
+                                "16:9",
+                                "-vf",
+                                "fade=out:899:1:alpha=1,fps=25,scale=iw*sar:ih,scale=1920:1080:"
+                                "force_original_aspect_ratio=decrease:force_divisible_by=2,"
+                                "pad=1920:1080:(ow-iw)/2:(oh-ih)/2,setsar=1",
+                                "-t",
+                                "2",
+                                "-ar",
+                                "44100",
+                                "-ac",
+                                "1",
+                                "-b:a",
+                                "192k",
+                                "-f",
+                                "mp4",
+                                "-movflags",
+                                "faststart",
+                                clip,
+                                "-y"};
+        QCOMPARE(work.runner.runs().first().arguments, expected);
+        QCOMPARE(work.runner.runs().first().program, QString("ffmpeg"));
+
+        const MediaFacts facts = probeMediaFacts(clip, work.runner);
+        QVERIFY(hasJoinForm(facts));
+        QVERIFY(facts.audio.present);
+        QCOMPARE(facts.audio.channels, 1);
+        QCOMPARE(facts.audio.sampleRate, 44100);
+        QVERIFY2(qAbs(test::duration(clip) - 2.0) < 0.05, qPrintable(clip));
+        QCOMPARE(test::frameColours(clip, 1.0), QString("krrrk rr"));
     }
 
     // ffmpeg reads "%d" and the like in a picture's name as a numbered sequence: it is

@@ -458,15 +458,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.isJobRunning(), 120000);
 
         QCOMPARE(w.dialogs.firstLines(), QStringList{"Процесс завершен!"});
-        // The picture's clip and its clip of the one form, the video's clip, the join and
+        // The picture's clip of the one form, made in one run, the video's clip, the join and
         // the rotation; only the video's clip in the terminal. (The cache asks the version.)
         QStringList runs = QString::fromUtf8(test::readAll(bin.filePath("ffmpeg.log")))
                                .split('\n', Qt::SkipEmptyParts);
         runs.removeIf([](const QString& run) { return run.trimmed() == "-version"; });
-        QCOMPARE(runs.size(), 5);
-        // The picture itself under a plain name in the input's folder.
+        QCOMPARE(runs.size(), 4);
+        // The picture itself under a plain name in the input's folder, straight to 1920x1080.
         const QRegularExpression pictureClip(
-            "-loop 1 -i \\S+/picture\\.png -pix_fmt yuv420p -t 5 ");
+            "^-loop 1 -i \\S+/picture\\.png -f lavfi -i anullsrc\\S* .* -s 1920x1080 .* -t 5 ");
         QCOMPARE(runs.filter(pictureClip).size(), 1);
         QVERIFY2(runs.last().contains(" -vf hflip,vflip "), qPrintable(runs.last()));
         const QStringList terminal =

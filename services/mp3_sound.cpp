@@ -207,7 +207,12 @@ std::optional<Mp3Sound> decodeMp3Sound(const QString& file, bool mono, const Sam
             whole && parsed.layer == 3 &&
             lostGranule(samples, frames, channels, readLayer3SideInfo(frameBytes.data(), parsed),
                         parsed.version == 1 ? parsed.samples / 2 : parsed.samples, silentBefore);
-        const bool lost = decodedNothing || std::binary_search(broken.cbegin(), broken.cend(), at);
+        // Sound past what the walk's frames play came from bytes the walk did not take for
+        // frames (the decoder resyncs through anything): not sound of the file's frames.
+        const bool beyondTheWalk =
+            double(sound.cleanSamples + qint64(frames)) > walked->seconds * double(rate) + 1152;
+        const bool lost = decodedNothing || beyondTheWalk ||
+                          std::binary_search(broken.cbegin(), broken.cend(), at);
         // The zeros of a frame that failed are no silence: the next may fail the same way.
         if (decodedNothing)
             silentBefore = false;

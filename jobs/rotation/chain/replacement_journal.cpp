@@ -163,9 +163,12 @@ bool readMove(const QJsonObject& object, ReplacementJournal::Move& move)
     bool number = false;
     move.inode = object.value(QStringLiteral("inode")).toString().toULongLong(&number);
     const double size = object.value(QStringLiteral("size")).toDouble(-2);
+    // Whole bytes a file system can hold (or -1, not known), checked before the conversion:
+    // a journal's figure out of range must not be converted at all.
+    if (!(size >= -1 && size < 9e15) || size != std::floor(size))
+        return false;
     move.size = qint64(size);
-    return isPlainFileName(move.name) && number && size >= -1 && size < 9e15 &&
-           size == std::floor(size) &&
+    return isPlainFileName(move.name) && number &&
            valueOf(KindNames, object.value(QStringLiteral("kind")).toString(), move.kind) &&
            valueOf(DisposalNames, object.value(QStringLiteral("disposal")).toString(),
                    move.disposal) &&

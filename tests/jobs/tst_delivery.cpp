@@ -16,7 +16,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tarvo;
@@ -138,14 +137,11 @@ private slots:
         QVERIFY(m_root.isValid());
         QVERIFY(QDir(m_root.path()).mkdir("out"));
         m_out = QDir(m_root.path()).filePath("out");
-        // A process that has ended and been reaped: its pid names nobody.
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        QVERIFY(child > 0);
-        QCOMPARE(::waitpid(child, nullptr, 0), child);
-        QVERIFY(::kill(child, 0) != 0 && errno == ESRCH);
-        m_deadPid = QString::number(child);
+        // A pid above the kernel's highest possible one (2^22) names nobody, now or later; a
+        // reaped child's pid could be given again while the other tests start their tools.
+        const pid_t nobody = (1 << 22) + 1;
+        QVERIFY(::kill(nobody, 0) != 0 && errno == ESRCH);
+        m_deadPid = QString::number(nobody);
     }
 
     void cleanup()

@@ -196,4 +196,21 @@ void deliverStampedArchive(const RotationBuildOptions& options, const QStringLis
     archiveOutputs(options, plan, entries, report);
 }
 
+std::optional<PackedArchive> packMeasuredArchive(const RotationBuildOptions& options,
+                                                 const QStringList& plan,
+                                                 QList<RotationEntry>& entries,
+                                                 const QString& numbered, const QString& temp,
+                                                 JobContext& context, JobReport& report)
+{
+    JobReport measured;
+    const auto measure = [&] {
+        measureEntries(plan, options.types, numbered, entries, context, measured);
+    };
+    const std::optional<PackedArchive> packed = packArchive(
+        options, plan, entries, numbered, temp, context, report,
+        options.loudness && !options.level.byLoudness() ? std::function<void()>(measure) : nullptr);
+    report.notices += measured.notices;
+    return packed;
+}
+
 } // namespace tarvo

@@ -226,15 +226,8 @@ JobReport buildRotation(const RotationBuildOptions& options, JobContext& context
     context.Status(QStringLiteral("Нормализация громкости..."), -1, -1);
     // With every entry failed there is nothing to deliver (zip would refuse to pack nothing).
     if (!placedFiles(numbered, plan, entries).isEmpty()) {
-        JobReport measured;
-        const auto measure = [&] {
-            measureEntries(plan, options.types, numbered, entries, context, measured);
-        };
-        const std::optional<PackedArchive> packed = packArchive(
-            options, plan, entries, numbered, temp, context, report,
-            options.loudness && !options.level.byLoudness() ? std::function<void()>(measure)
-                                                            : nullptr);
-        report.notices += measured.notices;
+        const std::optional<PackedArchive> packed =
+            packMeasuredArchive(options, plan, entries, numbered, temp, context, report);
         if (packed)
             deliverStampedArchive(options, plan, entries, *packed, context, report);
     }

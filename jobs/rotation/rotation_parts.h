@@ -65,6 +65,14 @@ packArchive(const RotationBuildOptions& options, const QStringList& plan,
             const QList<RotationEntry>& entries, const QString& numbered, const QString& temp,
             JobContext& context, JobReport& report, const std::function<void()>& whilePacking = {});
 
+// packArchive, with the entries measured while zip packs when the loudness is asked of an
+// mp3gain levelling (their figures set in `entries`, their notices added to the report).
+std::optional<PackedArchive> packMeasuredArchive(const RotationBuildOptions& options,
+                                                 const QStringList& plan,
+                                                 QList<RotationEntry>& entries,
+                                                 const QString& numbered, const QString& temp,
+                                                 JobContext& context, JobReport& report);
+
 // Delivers the packed archive under its stamped name (the next free one when taken), its
 // airplay report beside it, and says what it holds.
 void deliverStampedArchive(const RotationBuildOptions& options, const QStringList& plan,

@@ -104,15 +104,8 @@ JobReport buildReplacing(const RotationBuildOptions& options, const QStringList&
     if (options.loose) {
         staged = placeLoose(replacement, options, plan, entries, numbered, temp, context, report);
     } else {
-        JobReport measured;
-        const auto measure = [&] {
-            measureEntries(plan, options.types, numbered, entries, context, measured);
-        };
-        const std::optional<PackedArchive> packed = packArchive(
-            options, plan, entries, numbered, temp, context, report,
-            options.loudness && !options.level.byLoudness() ? std::function<void()>(measure)
-                                                            : nullptr);
-        report.notices += measured.notices;
+        const std::optional<PackedArchive> packed =
+            packMeasuredArchive(options, plan, entries, numbered, temp, context, report);
         staged = packed && placeArchive(replacement, options, *packed, base, context, report);
     }
     if (!staged)

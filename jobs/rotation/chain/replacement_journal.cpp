@@ -196,13 +196,10 @@ QByteArray replacementJournalBytes(const ReplacementJournal& journal)
 
 std::optional<ReplacementJournal> parseReplacementJournal(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> read = formattedJsonObject(bytes, Format);
+    if (!read)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toString() != Format)
-        return std::nullopt;
+    const QJsonObject& object = *read;
     ReplacementJournal journal;
     const QString state = object.value(QStringLiteral("state")).toString();
     if (state == QLatin1String("swapped"))

@@ -92,15 +92,22 @@ QByteArray rotationManifestBytes(const RotationManifest& manifest)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-std::optional<RotationManifest> parseRotationManifest(const QByteArray& bytes)
+std::optional<QJsonObject> formattedJsonObject(const QByteArray& bytes, const QString& format)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        document.object().value(QStringLiteral("format")).toString() != format)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("format")).toString() != Format)
+    return document.object();
+}
+
+std::optional<RotationManifest> parseRotationManifest(const QByteArray& bytes)
+{
+    const std::optional<QJsonObject> read = formattedJsonObject(bytes, Format);
+    if (!read)
         return std::nullopt;
+    const QJsonObject& object = *read;
     RotationManifest manifest;
     const QString form = object.value(QStringLiteral("form")).toString();
     if (form == formText(RotationManifest::Form::Loose))

@@ -45,6 +45,9 @@ bool isPlainFileName(const QString& name);
 
 // The manifest as JSON, written whole.
 QByteArray rotationManifestBytes(const RotationManifest& manifest);
+// The JSON object of a file the program wrote, when `bytes` hold one whose "format" is
+// `format`; the manifest and the replacement journal are read through it.
+std::optional<QJsonObject> formattedJsonObject(const QByteArray& bytes, const QString& format);
 // The manifest of those bytes; nothing for bytes that are not one (damaged, another
 // program's, another format's), or one naming a file outside its folder.
 std::optional<RotationManifest> parseRotationManifest(const QByteArray& bytes);

@@ -65,10 +65,19 @@ int cacheCommand(const QStringList& arguments)
     }
     if (option == CliGrammar::Size) {
         const PreparedCache::Size size = PreparedCache::sizeOf(folder);
+        const auto megabytes = [](qint64 bytes) {
+            return QString::number(double(bytes) / (1024 * 1024), 'f', 1);
+        };
         say(stdout, QStringLiteral("%1 МБ, файлов: %2, %3")
-                        .arg(QString::number(double(size.bytes) / (1024 * 1024), 'f', 1))
+                        .arg(megabytes(size.bytes))
                         .arg(size.entries)
                         .arg(folder));
+        // Each packed file is kept once, as its stream: what keeping it beside would cost.
+        say(stdout, QStringLiteral("в виде потока zip: %1; с распакованными рядом было бы %2 МБ, "
+                                   "экономия %3 МБ")
+                        .arg(size.packedEntries)
+                        .arg(megabytes(size.bytes + size.packedFileBytes),
+                             megabytes(size.packedFileBytes)));
         return AllMade;
     }
     if (option == CliGrammar::Clear) {

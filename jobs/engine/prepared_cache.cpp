@@ -31,7 +31,9 @@ namespace
 // simply stop matching.
 constexpr char FormatVersion[] = "tarvo-prepared-5";
 const QString EntrySuffix = QStringLiteral(".entry");
-const QString PackedSuffix = QStringLiteral(".zipped");
+// The streams an earlier layout kept beside entries, each file twice: nothing reads them,
+// the next trim removes them.
+const QString EarlierStreamSuffix = QStringLiteral(".zipped");
 const QString StagingPrefix = QStringLiteral(".stage.");
 
 // An open descriptor, closed when it goes out of scope.
@@ -61,10 +63,11 @@ private:
     int m_fd;
 };
 
-int createNew(const QString& path)
+// A new file of ours: `mode` less the umask.
+int createNew(const QString& path, mode_t mode = 0600)
 {
     return ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 // Removes the regular files in `folder` named by `pattern` not changed for `seconds`.
@@ -82,13 +85,34 @@ void removeOlderThan(const QString& folder, const QString& pattern, qint64 secon
     }
 }
 
-// Entries, and with `packed` the packed streams beside them.
-QFileInfoList entriesIn(const QString& folder, bool packed = false)
+// Entries, and with `earlier` the streams an earlier layout kept beside them.
+QFileInfoList entriesIn(const QString& folder, bool earlier = false)
 {
     QStringList patterns{QStringLiteral("*") + EntrySuffix};
-    if (packed)
-        patterns << QStringLiteral("*") + PackedSuffix;
+    if (earlier)
+        patterns << QStringLiteral("*") + EarlierStreamSuffix;
     return QDir(folder).entryInfoList(patterns, QDir::Files | QDir::System | QDir::NoSymLinks);
+}
+
+// A packed entry's facts: the file's, the stream's own (the archive tool's), and how the
+// stream unpacks.
+const QString FileFactsField = QStringLiteral("file");
+const QString StreamFactsField = QStringLiteral("packed");
+const QString FormField = QStringLiteral("form");
+
+QByteArray compact(const QJsonObject& json)
+{
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+// The object of a JSON text; nothing when it is not one.
+std::optional<QJsonObject> objectOf(const QByteArray& text)
+{
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 // Opens a file of the cache for reading: never through a link (one replaced by a link to
@@ -195,6 +219,54 @@ bool PreparedCache::takeDamageFound()
     return m_damageFound.fetchAndStoreAcquire(0) != 0;
 }
 
+// What readEntry() found: the entry's form, its file's facts, and for a packed entry the
+// stream's facts and form; the file's CRC-32 and size.
+struct PreparedCache::EntryRead {
+    EntryForm form = EntryForm::File;
+    QJsonObject fileFacts;
+    QJsonObject streamFacts;
+    std::optional<PackedForm> packed;
+    quint32 crc32 = 0;
+    qint64 size = 0;
+};
+
+EntryCopy PreparedCache::readEntry(const QByteArray& key, int entry, qint64 size, int out,
+                                   EntryRead& read)
+{
+    // The facts first, unchecked, for how the data unpacks; they count only once the hash
+    // over all of it holds.
+    QByteArray stored;
+    if (const EntryCopy frame = readPreparedFacts(entry, size, stored, &read.form);
+        frame != EntryCopy::Whole)
+        return frame;
+    // Whole by its hash, yet maybe another key's entry copied over this name.
+    const std::optional<QByteArray> owned = factsOwnedBy(stored, identityOf(key));
+    const std::optional<QJsonObject> facts = owned ? objectOf(*owned) : std::nullopt;
+    if (!facts)
+        return EntryCopy::Damaged;
+    if (read.form == EntryForm::Packed) {
+        read.fileFacts = facts->value(FileFactsField).toObject();
+        read.streamFacts = facts->value(StreamFactsField).toObject();
+        read.packed = packedFormFromJson(facts->value(FormField).toObject());
+        if (!read.packed)
+            return EntryCopy::Damaged;
+    } else {
+        read.fileFacts = *facts;
+    }
+    PreparedFileSink file(out, read.packed);
+    QByteArray checked;
+    EntryForm form = read.form;
+    EntryCopy copied = readPreparedData(
+        entry, size, [&file](QByteArrayView chunk) { return file.take(chunk); }, checked, form);
+    if (copied == EntryCopy::Whole && (checked != stored || form != read.form))
+        copied = EntryCopy::Damaged;
+    if (copied == EntryCopy::Whole)
+        copied = file.finish();
+    read.crc32 = file.crc32();
+    read.size = file.size();
+    return copied;
+}
+
 std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const QString& destination)
 {
     if (!enabled() || key.isEmpty())
@@ -208,22 +280,18 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
         m_damageFound.storeRelease(1);
     if (!entry.isOpen())
         return std::nullopt;
-    OpenFile out(createNew(destination));
+    // Made as the tools make their outputs: zip records the mode, and an archive packed
+    // from kept files is the one packed from files made afresh.
+    OpenFile out(createNew(destination, 0666));
     if (!out.isOpen())
         return std::nullopt;
-    QByteArray factsBytes;
-    EntryCopy copied = copyPreparedFile(entry.fd(), qint64(status.st_size), out.fd(), factsBytes);
+    EntryRead read;
+    EntryCopy copied = readEntry(key, entry.fd(), qint64(status.st_size), out.fd(), read);
     if (!out.close() && copied == EntryCopy::Whole)
         copied = EntryCopy::Failed;
     std::optional<PreparedFacts> facts;
     if (copied == EntryCopy::Whole) {
-        // Whole by its hash, yet maybe another key's entry copied over this name.
-        const std::optional<QByteArray> owned = factsOwnedBy(factsBytes, identityOf(key));
-        QJsonParseError parsed;
-        const QJsonObject json =
-            owned ? QJsonDocument::fromJson(*owned, &parsed).object() : QJsonObject();
-        if (owned && parsed.error == QJsonParseError::NoError)
-            facts = preparedFactsFromJson(json);
+        facts = preparedFactsFromJson(read.fileFacts);
         // An entry without its facts and its check is of no use to any consumer.
         if (!facts)
             copied = EntryCopy::Damaged;
@@ -247,13 +315,11 @@ void PreparedCache::store(const QByteArray& key, const QString& file, const Prep
     if (!source.isOpen())
         return;
     storeAs(entryPath(key), source.fd(),
-            stampedFacts(identityOf(key),
-                         QJsonDocument(preparedFactsJson(facts)).toJson(QJsonDocument::Compact)),
-            -1);
+            stampedFacts(identityOf(key), compact(preparedFactsJson(facts))), -1, EntryForm::File);
 }
 
 void PreparedCache::storeAs(const QString& target, int source, const QByteArray& factsJson,
-                            qint64 length)
+                            qint64 length, EntryForm form)
 {
     // Complete under a name of its own first: a reader sees the whole entry or none.
     const QString staging = m_folder + StagingPrefix + QString::number(::getpid()) +
@@ -269,7 +335,7 @@ void PreparedCache::storeAs(const QString& target, int source, const QByteArray&
     if (!out.isOpen())
         return cannotWrite();
 
-    switch (writePreparedEntry(source, factsJson, out.fd(), length)) {
+    switch (writePreparedEntry(source, factsJson, out.fd(), length, form)) {
     case EntryWrite::Written:
         if (!out.close())
             return cannotWrite();
@@ -289,68 +355,97 @@ void PreparedCache::storeAs(const QString& target, int source, const QByteArray&
     }
 }
 
-QString PreparedCache::packedPath(const QByteArray& key) const
-{
-    return m_folder + QString::fromLatin1(key) + PackedSuffix;
-}
-
 std::optional<QByteArray> PreparedCache::packedFacts(const QByteArray& key)
 {
     if (!enabled() || key.isEmpty())
         return std::nullopt;
-    const QString path = packedPath(key);
+    const QString path = entryPath(key);
     struct stat status {
     };
     bool foreign = false;
-    const OpenFile packed(openKept(path, status, foreign));
+    const OpenFile entry(openKept(path, status, foreign));
     if (foreign)
         m_damageFound.storeRelease(1);
-    if (!packed.isOpen())
+    if (!entry.isOpen())
         return std::nullopt;
     QByteArray stored;
-    const EntryCopy read = readPreparedFacts(packed.fd(), qint64(status.st_size), stored);
-    std::optional<QByteArray> facts;
-    if (read == EntryCopy::Whole)
-        facts = factsOwnedBy(stored, identityOf(key));
-    if (read == EntryCopy::Damaged || (read == EntryCopy::Whole && !facts))
+    EntryForm form = EntryForm::File;
+    const EntryCopy read = readPreparedFacts(entry.fd(), qint64(status.st_size), stored, &form);
+    if (read == EntryCopy::Whole && form == EntryForm::File)
+        return std::nullopt; // its file not packed yet
+    const std::optional<QByteArray> owned =
+        read == EntryCopy::Whole ? factsOwnedBy(stored, identityOf(key)) : std::nullopt;
+    const std::optional<QJsonObject> facts = owned ? objectOf(*owned) : std::nullopt;
+    if (read == EntryCopy::Damaged || (read == EntryCopy::Whole && !facts)) {
         removeDamaged(path);
-    return facts;
+        return std::nullopt;
+    }
+    if (!facts)
+        return std::nullopt;
+    return compact(facts->value(StreamFactsField).toObject());
 }
 
 bool PreparedCache::appendPacked(const QByteArray& key, const QByteArray& factsJson, int out)
 {
     if (!enabled() || key.isEmpty())
         return false;
-    const QString path = packedPath(key);
+    const QString path = entryPath(key);
     struct stat status {
     };
     bool foreign = false;
-    const OpenFile packed(openKept(path, status, foreign));
+    const OpenFile entry(openKept(path, status, foreign));
     if (foreign)
         m_damageFound.storeRelease(1);
-    if (!packed.isOpen())
+    if (!entry.isOpen())
         return false;
     QByteArray stored;
-    const EntryCopy copied = copyPreparedFile(packed.fd(), qint64(status.st_size), out, stored);
-    const std::optional<QByteArray> facts =
+    EntryForm form = EntryForm::File;
+    const EntryCopy copied =
+        copyPreparedFile(entry.fd(), qint64(status.st_size), out, stored, &form);
+    const std::optional<QByteArray> owned =
         copied == EntryCopy::Whole ? factsOwnedBy(stored, identityOf(key)) : std::nullopt;
+    const std::optional<QJsonObject> facts = owned ? objectOf(*owned) : std::nullopt;
     if (copied == EntryCopy::Damaged || (copied == EntryCopy::Whole && !facts))
-        removeDamaged(path); // packed again and kept anew
-    if (!facts || *facts != factsJson)
+        removeDamaged(path); // prepared and packed again, and kept anew
+    if (!facts || form != EntryForm::Packed ||
+        compact(facts->value(StreamFactsField).toObject()) != factsJson)
         return false;
-    ::futimens(packed.fd(), nullptr); // its use is its recency, as an entry's
+    ::futimens(entry.fd(), nullptr); // its use is its recency, as a fetch's
     return true;
 }
 
 void PreparedCache::storePacked(const QByteArray& key, const QString& file, qint64 offset,
-                                qint64 length, const QByteArray& factsJson)
+                                qint64 length, const PackedForm& form, const QByteArray& factsJson)
 {
-    if (!enabled() || key.isEmpty() || offset < 0 || length < 0)
+    const std::optional<QJsonObject> streamFacts = objectOf(factsJson);
+    if (!enabled() || key.isEmpty() || offset < 0 || length < 0 || !streamFacts)
+        return;
+    const QString path = entryPath(key);
+    struct stat status {
+    };
+    bool foreign = false;
+    const OpenFile entry(openKept(path, status, foreign));
+    if (foreign)
+        m_damageFound.storeRelease(1);
+    if (!entry.isOpen())
+        return; // no file to keep it in place of
+    // The entry read through, for its facts and its file's CRC-32: the stream takes the
+    // file's place only when it gives that very file.
+    EntryRead read;
+    const EntryCopy whole = readEntry(key, entry.fd(), qint64(status.st_size), -1, read);
+    if (whole == EntryCopy::Damaged)
+        removeDamaged(path);
+    if (whole != EntryCopy::Whole || read.crc32 != form.crc32 || read.size != form.size ||
+        (read.packed == form && read.streamFacts == *streamFacts))
         return;
     const OpenFile source(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen() || ::lseek(source.fd(), off_t(offset), SEEK_SET) != off_t(offset))
         return;
-    storeAs(packedPath(key), source.fd(), stampedFacts(identityOf(key), factsJson), length);
+    const QJsonObject facts{{FileFactsField, read.fileFacts},
+                            {StreamFactsField, *streamFacts},
+                            {FormField, packedFormJson(form)}};
+    storeAs(path, source.fd(), stampedFacts(identityOf(key), compact(facts)), length,
+            EntryForm::Packed);
 }
 
 void PreparedCache::trim()
@@ -360,7 +455,10 @@ void PreparedCache::trim()
     // What killed runs left while storing: a store takes seconds, an hour-old staging
     // file is nobody's.
     removeOlderThan(m_folder, StagingPrefix + QStringLiteral("*"), 60 * 60);
-    QFileInfoList entries = entriesIn(m_folder, true);
+    for (const QFileInfo& earlier : QDir(m_folder).entryInfoList(
+             {QStringLiteral("*") + EarlierStreamSuffix}, QDir::Files | QDir::NoSymLinks))
+        QFile::remove(earlier.filePath());
+    QFileInfoList entries = entriesIn(m_folder);
     qint64 total = 0;
     for (const QFileInfo& entry : entries)
         total += entry.size();
@@ -379,9 +477,30 @@ PreparedCache::Size PreparedCache::sizeOf(const QString& folder)
 {
     Size size;
     for (const QFileInfo& entry : entriesIn(folder, true)) {
-        if (entry.fileName().endsWith(EntrySuffix))
-            ++size.entries;
         size.bytes += entry.size();
+        if (!entry.fileName().endsWith(EntrySuffix))
+            continue;
+        ++size.entries;
+        // Only looked at: nothing found at a name is removed here.
+        const OpenFile kept(::open(QFile::encodeName(entry.filePath()).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {
+        };
+        QByteArray stored;
+        EntryForm form = EntryForm::File;
+        if (!kept.isOpen() || ::fstat(kept.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            readPreparedFacts(kept.fd(), qint64(status.st_size), stored, &form) !=
+                EntryCopy::Whole ||
+            form != EntryForm::Packed)
+            continue;
+        // Told without its key: the facts after the owner's line.
+        const std::optional<QJsonObject> facts = objectOf(stored.mid(stored.indexOf('\n') + 1));
+        const std::optional<PackedForm> packed =
+            facts ? packedFormFromJson(facts->value(FormField).toObject()) : std::nullopt;
+        if (packed) {
+            ++size.packedEntries;
+            size.packedFileBytes += packed->size;
+        }
     }
     return size;
 }
@@ -390,7 +509,7 @@ bool PreparedCache::clear(const QString& folder, QString* error)
 {
     bool all = true;
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + EntrySuffix,
-                                                      QStringLiteral("*") + PackedSuffix,
+                                                      QStringLiteral("*") + EarlierStreamSuffix,
                                                       StagingPrefix + QStringLiteral("*")},
                                                      QDir::Files | QDir::System | QDir::Hidden);
     for (const QString& name : names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/engine/packed_entry.h"
 #include "jobs/engine/prepared_facts.h"
 #include "jobs/engine/prepared_identity.h"
 
@@ -52,20 +53,24 @@ public:
     // on without it.
     void store(const QByteArray& key, const QString& file, const PreparedFacts& facts);
 
-    // Beside an entry, the packed stream an archive tool made of its file (opaque here, with
-    // facts JSON of its own), so that archives are assembled without packing it again.
-    // The stream's facts, read without the stream; nothing when none is kept or its frame is
-    // broken (then it is removed).
+    // An entry's file may be kept as the packed stream an archive tool made of it (opaque
+    // here but for how it unpacks, with facts JSON of its own), so that archives are
+    // assembled without packing it again; fetch() then unpacks it. Each file is kept once:
+    // the stream takes the file's place.
+    // The stream's facts, read without the stream; nothing when the entry keeps its file
+    // as it is, or when its frame is broken (then it is removed).
     std::optional<QByteArray> packedFacts(const QByteArray& key);
     // Appends the stream kept for `key` at `out`'s position, checking its hash on the way.
     // False when it is missing, damaged (then removed), not the one of `factsJson` (kept
     // anew since they were read) or cannot be copied: what was appended is then no stream,
     // and the caller throws it away.
     bool appendPacked(const QByteArray& key, const QByteArray& factsJson, int out);
-    // Keeps the `length` bytes of `file` from `offset` as the stream for `key`. A failure to
-    // write turns the cache off, as store() does.
+    // Keeps the `length` bytes of `file` from `offset`, a stream that unpacks as `form`
+    // says, in place of the file of `key`'s entry: only when the entry is whole and its file
+    // is the one the stream gives (CRC-32 and size). A failure to write turns the cache
+    // off, as store() does.
     void storePacked(const QByteArray& key, const QString& file, qint64 offset, qint64 length,
-                     const QByteArray& factsJson);
+                     const PackedForm& form, const QByteArray& factsJson);
 
     // Removes the least recently used entries until the cache is within its cap, and what
     // stopped runs left while storing (staging files an hour old).
@@ -75,10 +80,13 @@ public:
     // packed again) since the last call.
     bool takeDamageFound();
 
-    // Entries and their bytes (packed streams included), as `tarvo-cli cache --size` shows them.
+    // Entries and their bytes, as `tarvo-cli cache --size` shows them: the bytes the folder
+    // takes, and what its packed entries' files would add kept beside their streams.
     struct Size {
         int entries = 0;
         qint64 bytes = 0;
+        int packedEntries = 0;
+        qint64 packedFileBytes = 0;
     };
     static Size sizeOf(const QString& folder);
     // Removes every entry (and staging leftovers); false with `error` when one stays.
@@ -96,10 +104,14 @@ private:
     // A kept file at `path` that is not what it should be: removed, and said once.
     void removeDamaged(const QString& path);
     QString entryPath(const QByteArray& key) const;
-    QString packedPath(const QByteArray& key) const;
+    struct EntryRead;
+    // Reads the whole entry of `key` open at `entry`, its hash and owner checked, giving
+    // its file to `out` (-1: only measured).
+    EntryCopy readEntry(const QByteArray& key, int entry, qint64 size, int out, EntryRead& read);
     // Writes the entry frame of `source` (to its end, or `length` bytes) with `factsJson`
     // under a staging name, then renames it to `target`.
-    void storeAs(const QString& target, int source, const QByteArray& factsJson, qint64 length);
+    void storeAs(const QString& target, int source, const QByteArray& factsJson, qint64 length,
+                 EntryForm form);
 
     QString m_folder;
     qint64 m_capBytes;

@@ -14,7 +14,10 @@ namespace tarvo
 namespace
 {
 
-constexpr char Magic[] = "TRVPREP1"; // the last 8 bytes of every entry
+// The last 8 bytes of every entry, saying what its data is: a reader that knows only the
+// first takes a packed entry for a damaged one, and never for a file.
+constexpr char FileMark[] = "TRVPREP1";
+constexpr char PackedMark[] = "TRVPREPZ";
 constexpr qint64 HashBytes = 32;
 constexpr qint64 TrailerBytes = 8 + 8 + HashBytes + 8;
 // Facts are a few fields: a bigger facts part is no entry of ours.
@@ -45,7 +48,7 @@ bool readExactly(int fd, char* into, qint64 size)
 // Reads and checks the frame of an entry `size` bytes long: its trailer, and the lengths
 // of its parts that the trailer gives.
 EntryCopy readTrailer(int entry, qint64 size, char (&trailer)[TrailerBytes], quint64& dataBytes,
-                      quint64& factsBytes)
+                      quint64& factsBytes, EntryForm& form)
 {
     if (size < TrailerBytes)
         return EntryCopy::Damaged;
@@ -57,15 +60,19 @@ EntryCopy readTrailer(int entry, qint64 size, char (&trailer)[TrailerBytes], qui
     }
     dataBytes = qFromLittleEndian<quint64>(trailer);
     factsBytes = qFromLittleEndian<quint64>(trailer + 8);
-    if (std::memcmp(trailer + TrailerBytes - 8, Magic, 8) != 0 || factsBytes > MostFactsBytes ||
+    const char* const mark = trailer + TrailerBytes - 8;
+    const bool file = std::memcmp(mark, FileMark, 8) == 0;
+    if ((!file && std::memcmp(mark, PackedMark, 8) != 0) || factsBytes > MostFactsBytes ||
         dataBytes > quint64(size) || dataBytes + factsBytes + TrailerBytes != quint64(size))
         return EntryCopy::Damaged;
+    form = file ? EntryForm::File : EntryForm::Packed;
     return EntryCopy::Whole;
 }
 
 } // namespace
 
-EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out, qint64 length)
+EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out, qint64 length,
+                              EntryForm form)
 {
     Sha256 hash;
     QByteArray chunk(PreparedChunkBytes, Qt::Uninitialized);
@@ -92,18 +99,20 @@ EntryWrite writePreparedEntry(int source, const QByteArray& factsJson, int out, 
         errno = EIO; // libcrypto failed midway
         return EntryWrite::Failed;
     }
-    trailer += digest + QByteArray(Magic, 8);
+    trailer += digest + QByteArray(form == EntryForm::File ? FileMark : PackedMark, 8);
     return fullWrite(out, trailer.constData(), size_t(trailer.size())) ? EntryWrite::Written
                                                                        : EntryWrite::Failed;
 }
 
-EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJson)
+EntryCopy readPreparedData(int entry, qint64 size,
+                           const std::function<EntryCopy(QByteArrayView chunk)>& take,
+                           QByteArray& factsJson, EntryForm& form)
 {
-    // The trailer first: it says how long the file part is.
+    // The trailer first: it says how long the data part is.
     char trailer[TrailerBytes];
     quint64 dataBytes = 0;
     quint64 factsBytes = 0;
-    if (const EntryCopy read = readTrailer(entry, size, trailer, dataBytes, factsBytes);
+    if (const EntryCopy read = readTrailer(entry, size, trailer, dataBytes, factsBytes, form);
         read != EntryCopy::Whole)
         return read;
     Sha256 hash;
@@ -113,8 +122,9 @@ EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJso
         if (!readExactly(entry, chunk.data(), want))
             return EntryCopy::Failed;
         hash.add(chunk.constData(), want);
-        if (!fullWrite(out, chunk.constData(), size_t(want)))
-            return EntryCopy::Failed;
+        if (const EntryCopy taken = take(QByteArrayView(chunk.constData(), want));
+            taken != EntryCopy::Whole)
+            return taken;
         done += quint64(want);
     }
     factsJson.resize(qsizetype(factsBytes));
@@ -131,14 +141,32 @@ EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJso
                                                              : EntryCopy::Damaged;
 }
 
-EntryCopy readPreparedFacts(int entry, qint64 size, QByteArray& factsJson)
+EntryCopy copyPreparedFile(int entry, qint64 size, int out, QByteArray& factsJson, EntryForm* form)
+{
+    EntryForm read = EntryForm::File;
+    const EntryCopy copied = readPreparedData(
+        entry, size,
+        [out](QByteArrayView chunk) {
+            return fullWrite(out, chunk.data(), size_t(chunk.size())) ? EntryCopy::Whole
+                                                                      : EntryCopy::Failed;
+        },
+        factsJson, read);
+    if (form)
+        *form = read;
+    return copied;
+}
+
+EntryCopy readPreparedFacts(int entry, qint64 size, QByteArray& factsJson, EntryForm* form)
 {
     char trailer[TrailerBytes];
     quint64 dataBytes = 0;
     quint64 factsBytes = 0;
-    if (const EntryCopy read = readTrailer(entry, size, trailer, dataBytes, factsBytes);
-        read != EntryCopy::Whole)
-        return read;
+    EntryForm read = EntryForm::File;
+    if (const EntryCopy result = readTrailer(entry, size, trailer, dataBytes, factsBytes, read);
+        result != EntryCopy::Whole)
+        return result;
+    if (form)
+        *form = read;
     factsJson.resize(qsizetype(factsBytes));
     const ssize_t got = safeReadAt(entry, factsJson.data(), size_t(factsBytes), off_t(dataBytes));
     if (got != qint64(factsBytes)) {

@@ -568,6 +568,10 @@ private slots:
         const Result size = run({"cache", "--size"});
         QVERIFY2(size.out.contains("файлов: 2, " + m_home + "/.cache/tarvotools/"),
                  qPrintable(size.out));
+        // A join packs nothing: no file is kept as a stream, nothing saved.
+        QVERIFY2(size.out.contains("\nв виде потока zip: 0; с распакованными рядом было бы ") &&
+                     size.out.endsWith(" МБ, экономия 0.0 МБ\n"),
+                 qPrintable(size.out));
         const Result warm = run(join);
         QVERIFY2(warm.err.contains("из кэша: 2 из 2"), qPrintable(warm.err));
         const Result without = run(join + QStringList{"--no-cache"});

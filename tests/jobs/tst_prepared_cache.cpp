@@ -315,7 +315,7 @@ private slots:
             QCOMPARE(test::readAll(elsewhere), bytes);
     }
 
-    // Entries and their kept zip streams copied over another key's are found out on the next
+    // Entries holding their zip streams copied over another key's are found out on the next
     // build: each prepared and packed again, the archive as the cold build's, said once.
     void swappedEntriesAndStreamsAreRebuilt()
     {
@@ -330,12 +330,11 @@ private slots:
         QVERIFY(entries.size() >= 2);
         const QString first = QDir(folder).filePath(entries.at(0)).chopped(6);
         const QString second = QDir(folder).filePath(entries.at(1)).chopped(6);
-        QVERIFY(QFileInfo::exists(first + ".zipped") && QFileInfo::exists(second + ".zipped"));
-        for (const char* suffix : {".entry", ".zipped"}) {
-            const QByteArray one = test::readAll(first + suffix);
-            writeBytes(first + suffix, test::readAll(second + suffix));
-            writeBytes(second + suffix, one);
-        }
+        // Each file kept once, as its stream.
+        QCOMPARE(PreparedCache::sizeOf(folder).packedEntries, entries.size());
+        const QByteArray one = test::readAll(first + ".entry");
+        writeBytes(first + ".entry", test::readAll(second + ".entry"));
+        writeBytes(second + ".entry", one);
 
         const JobReport warm = run(rotation(freshOut()), &cache);
         QVERIFY2(warm.succeeded(), qPrintable(describeReport(warm).details));
@@ -437,7 +436,10 @@ private slots:
             QCOMPARE(test::readAll(fetched), bytes);
             struct stat status;
             QCOMPARE(::stat(QFile::encodeName(fetched).constData(), &status), 0);
-            QCOMPARE(status.st_mode & 0777, mode_t(0600));
+            // As a tool makes its output: what the umask leaves of 0666.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(status.st_mode & 0777, mode_t(0666 & ~mask));
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(".stage."),
                  QStringList());

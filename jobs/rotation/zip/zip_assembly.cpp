@@ -223,6 +223,7 @@ bool packFromStreams(const QStringList& files, const QList<QByteArray>& keys, co
             return;
         cache->storePacked(
             file.key, alone, file.dataOffset, file.stream.compressedSize,
+            PackedForm{file.stream.method == ZipDeflated, file.stream.crc32, file.stream.size},
             QJsonDocument(QJsonObject{{QStringLiteral("zip"), zip},
                                       {QStringLiteral("stream"), zipStreamJson(file.stream)}})
                 .toJson(QJsonDocument::Compact));

@@ -11,8 +11,8 @@ namespace tarvo
 {
 
 // Packs `files` into `packed` from zip's streams of their data: an entry's stream kept
-// beside it in the cache (`keys`, one per file) is taken from there, one not kept yet is
-// zipped alone and kept, and a file without an entry (empty key: the playlist) is zipped
+// in the cache in place of its file (`keys`, one per file) is taken from there, one not kept
+// yet is zipped alone and kept, and a file without an entry (empty key: the playlist) is zipped
 // alone in `work`; the headers and the directory are written as the zip run over all the
 // files writes them, which makes the same archive byte for byte. False, nothing being
 // reported and nothing left at `packed`, when any file's stream cannot be had that way (no

@@ -13,8 +13,6 @@ namespace
 
 constexpr quint16 Encrypted = 0x0001;
 constexpr quint16 SizesAfterData = 0x0008;
-constexpr quint16 Stored = 0;
-constexpr quint16 Deflated = 8;
 
 // Reads exactly `length` bytes at `at`; empty when the file holds fewer.
 QByteArray readAt(QFile& file, qint64 at, qint64 length)
@@ -62,8 +60,8 @@ bool liftZipEntry(const QString& archive, LiftedZipEntry& entry, QString* error)
     stream.size = zipRead32(central, 24);
     stream.internalAttributes = zipRead16(central, 36);
     if ((stream.flags & (Encrypted | SizesAfterData)) != 0 ||
-        (stream.method != Stored && stream.method != Deflated) ||
-        (stream.method == Stored && stream.compressedSize != stream.size) ||
+        (stream.method != ZipStored && stream.method != ZipDeflated) ||
+        (stream.method == ZipStored && stream.compressedSize != stream.size) ||
         stream.compressedSize == Zip64Mark || stream.size == Zip64Mark)
         return zipRefused(error, unlike);
 

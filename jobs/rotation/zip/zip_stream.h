@@ -8,9 +8,13 @@
 namespace tarvo
 {
 
+// The two methods zip packs a file's data with.
+constexpr quint16 ZipStored = 0;
+constexpr quint16 ZipDeflated = 8;
+
 // One file's data as zip packed it: how, and what it checks against. It depends on the
-// file's bytes alone (not on its name or times), so the prepared-file cache keeps it beside
-// the prepared file and an archive can be assembled from it without zip.
+// file's bytes alone (not on its name or times), so the prepared-file cache keeps it in
+// place of the prepared file and an archive can be assembled from it without zip.
 struct ZipStream {
     quint16 versionNeeded = 0;
     quint16 flags = 0;

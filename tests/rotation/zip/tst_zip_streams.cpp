@@ -1,6 +1,6 @@
-// Archives assembled from the zip streams kept beside prepared entries: byte for byte what
-// one zip run over the same files writes, cold and warm; a damaged stream never reaches an
-// archive; without the cache the archive is zipped as it always was.
+// Archives assembled from the zip streams kept in prepared entries in place of their files:
+// byte for byte what one zip run over the same files writes, cold and warm; a damaged
+// stream never reaches an archive; without the cache the archive is zipped as it always was.
 #include "jobs/engine/job_controller.h"
 #include "jobs/engine/prepared_cache.h"
 #include "jobs/rotation/rotation_build.h"
@@ -103,6 +103,17 @@ class TestZipStreams : public QObject
         return packFromStreams(files, keys, packed, packed + ".work/", context);
     }
 
+    // The prepared entries of the files with a key, as the rotation stores them before it
+    // packs: a stream is kept in place of its entry's file.
+    void keepEntries(PreparedCache& cache, const QStringList& files, const QList<QByteArray>& keys)
+    {
+        for (int k = 0; k < files.size(); ++k) {
+            if (!keys.at(k).isEmpty())
+                cache.store(keys.at(k), files.at(k),
+                            PreparedFacts{MediaFacts{}, MediaFacts{}, true, {}, {}});
+        }
+    }
+
     // Files named as a rotation's, each "kind" of bytes, the playlist last (no key); the
     // same kind is the same entry (one key) wherever it stands.
     QStringList makeFiles(const QString& where, const QStringList& names, const QStringList& kinds,
@@ -176,6 +187,7 @@ private slots:
         const QString whole = QDir(where).filePath("whole.zip");
         QVERIFY(zip(whole, files));
         PreparedCache cache(folder("cache"), 1 << 30);
+        keepEntries(cache, files, keys);
 
         test::RecordingRunner cold;
         QVERIFY(pack(files, keys, whole + ".cold", cache, cold));
@@ -191,7 +203,7 @@ private slots:
     }
 
     // A kept stream damaged in its bytes is found while it is copied: nothing is left at
-    // the archive's path (the build then zips as without the cache) and the stream is gone.
+    // the archive's path (the build then zips as without the cache) and its entry is gone.
     // One whose frame or facts no longer hold together is zipped again.
     void damagedStreamIsNotDelivered_data()
     {
@@ -214,10 +226,11 @@ private slots:
         QVERIFY(zip(whole, files));
         const QString cacheFolder = folder("cache");
         PreparedCache cache(cacheFolder, 1 << 30);
+        keepEntries(cache, files, keys);
         test::RecordingRunner cold;
         QVERIFY(pack(files, keys, whole + ".cold", cache, cold));
 
-        const QStringList kept = QDir(cacheFolder).entryList({"*.zipped"}, QDir::Files);
+        const QStringList kept = QDir(cacheFolder).entryList({"*.entry"}, QDir::Files);
         QCOMPARE(kept.size(), 1);
         const QString stream = QDir(cacheFolder).filePath(kept.first());
         QFile file(stream);
@@ -252,6 +265,7 @@ private slots:
         QStringList files =
             makeFiles(where, {"00000_a.mp3.mp3", "efir.m3u8"}, {"mp3", "playlist"}, keys);
         PreparedCache cache(folder("cache"), 1 << 30);
+        keepEntries(cache, files, keys);
         test::RecordingRunner cold;
         QVERIFY(pack(files, keys, QDir(where).filePath("cold.zip"), cache, cold));
 
@@ -270,8 +284,9 @@ private slots:
     }
 
     // The rotation itself: a second build under another name zips only its playlist, and
-    // its archive holds the same files; with every kept stream damaged the build zips the
-    // whole archive as without the cache; without the cache one zip run packs it all.
+    // its archive holds the same files; with every kept entry (its stream) damaged the build
+    // prepares and packs each file again, as a cold build; without the cache one zip run
+    // packs it all.
     void rotationPacksFromKeptStreams()
     {
         const QString src = folder("src");
@@ -320,7 +335,7 @@ private slots:
         for (const ToolRun& run : packingRuns(warm))
             QVERIFY(extras.contains(QFileInfo(run.arguments.last()).fileName()));
 
-        for (const QString& name : QDir(cacheFolder).entryList({"*.zipped"}, QDir::Files)) {
+        for (const QString& name : QDir(cacheFolder).entryList({"*.entry"}, QDir::Files)) {
             QFile stream(QDir(cacheFolder).filePath(name));
             QVERIFY(stream.open(QIODevice::ReadWrite) && stream.seek(40) && stream.putChar('?'));
         }
@@ -332,8 +347,10 @@ private slots:
              QStringList{"third.m3u8", "third.airplay.csv", "third.airplay.html"})
             QVERIFY(zipped.remove(name) == 1);
         QCOMPARE(zipped, files);
-        // The playlist and the report zipped for the assembly, then every file by the zip runs.
-        QCOMPARE(filesZipped(damaged), plan.paths.size() + 6);
+        QCOMPARE(third.cachedInputs, 0);
+        // Each source's file zipped alone once, and the playlist and the report.
+        QCOMPARE(filesZipped(damaged),
+                 QSet<QString>(plan.paths.cbegin(), plan.paths.cend()).size() + 3);
 
         test::RecordingRunner off;
         const JobReport without = build("off", nullptr, off);

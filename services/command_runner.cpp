@@ -1,6 +1,7 @@
 #include "services/command_runner.h"
 
 #include "services/ffmpeg_progress.h"
+#include "services/tool_time_bound.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <langinfo.h>
@@ -54,8 +56,9 @@ QString ToolRun::diagnostics(int maxLines) const
                                   ? QString::number(timeoutMs / 1000)
                                   : QString::number(timeoutMs / 1000.0, 'f', 1)
                                         .replace(QLatin1Char('.'), QLatin1Char(','));
-        text.prepend(
-            QStringLiteral("%1 не завершилась за %2 с и остановлена\n").arg(program, bound));
+        text.prepend((stalled ? QStringLiteral("%1 не продвигалась %2 с и остановлена\n")
+                              : QStringLiteral("%1 не завершилась за %2 с и остановлена\n"))
+                         .arg(program, bound));
     } else if (crashed) {
         text.prepend(QStringLiteral("%1 аварийно завершилась\n").arg(program));
     } else if (exitCode != 0) {
@@ -137,6 +140,11 @@ ToolRunner::ToolRunner() : m_environment(toolEnvironment(QProcessEnvironment::sy
 {
 }
 
+void ToolRunner::setClock(std::function<qint64(const QElapsedTimer& started)> sinceStart)
+{
+    m_sinceStart = std::move(sinceStart);
+}
+
 void ToolRunner::setEnvironment(const QProcessEnvironment& environment)
 {
     m_environment = toolEnvironment(environment);
@@ -192,6 +200,10 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
     result.started = true;
     QElapsedTimer clock;
     clock.start();
+    const auto sinceStart = [this, &clock] {
+        return m_sinceStart ? m_sinceStart(clock) : clock.elapsed();
+    };
+    ToolTimeBound bound(result.timeoutMs);
 
     QByteArray out;
     QByteArray err;
@@ -202,11 +214,14 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
         const QByteArray heard = process.readAllStandardError();
         err += heard;
         // ffmpeg's statistics line is rewritten in place; its last reading is enough.
-        if (listener && !heard.isEmpty()) {
+        if (!heard.isEmpty()) {
             if (const double seconds = lastReportedSeconds(
                     QByteArrayView(err).last(std::min<qsizetype>(err.size(), heard.size() + 128)));
-                seconds >= 0)
-                listener->hear(seconds);
+                seconds >= 0) {
+                bound.heard(seconds, sinceStart());
+                if (listener)
+                    listener->hear(seconds);
+            }
         }
         if (process.state() == QProcess::NotRunning)
             break;
@@ -216,10 +231,14 @@ ToolRun ToolRunner::run(const QString& program, const QStringList& arguments, Ru
             result.cancelled = true;
             break;
         }
-        if (result.timeoutMs > 0 && clock.elapsed() >= result.timeoutMs) {
+        const qint64 now = sinceStart();
+        if (const ToolTimeBound::Verdict verdict = bound.verdict(now);
+            verdict != ToolTimeBound::Verdict::Running) {
             process.kill();
             process.waitForFinished(-1);
             result.timedOut = true;
+            result.stalled = verdict == ToolTimeBound::Verdict::Stalled;
+            result.timeoutMs = int(std::min<qint64>(bound.stoppedByMs(now), INT_MAX));
             break;
         }
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace tarvo
 {
@@ -21,7 +23,8 @@ struct ToolRun {
     bool crashed = false;
     bool cancelled = false;
     bool timedOut = false; // killed when its time bound ran out
-    int timeoutMs = 0;     // the bound it ran with; 0 = none
+    bool stalled = false;  // of timedOut: its reported progress stood still for its bound
+    int timeoutMs = 0;     // the bound it ran with (its ceiling, when stopped there); 0 = none
     int exitCode = -1;
     QString output;      // standard output
     QString errorOutput; // standard error
@@ -43,7 +46,8 @@ public:
     ToolRunner(const ToolRunner&) = delete;
     ToolRunner& operator=(const ToolRunner&) = delete;
 
-    // timeoutMs > 0 bounds the run: past it the tool is killed and the run is timedOut.
+    // timeoutMs > 0 bounds the run as ToolTimeBound says: past it the tool is killed and
+    // the run is timedOut.
     virtual ToolRun run(const QString& program, const QStringList& arguments,
                         RunOptions options = NoRunOptions, int timeoutMs = 0);
 
@@ -56,8 +60,13 @@ public:
     void setEnvironment(const QProcessEnvironment& environment);
     const QProcessEnvironment& environment() const { return m_environment; }
 
+    // The milliseconds since a run started, as its time bound reads them; tests give their
+    // own clock. Set before any run.
+    void setClock(std::function<qint64(const QElapsedTimer& started)> sinceStart);
+
 private:
     QProcessEnvironment m_environment;
+    std::function<qint64(const QElapsedTimer&)> m_sinceStart;
     std::atomic_bool m_cancelled{false};
 };
 

@@ -54,7 +54,9 @@ struct ToolWork {
 
 // The one rule for every tool run's time bound, generous so that only a hung tool meets
 // it: a minute plus ten times the media's length (ten minutes when the length is
-// unknown); for packing, a minute plus a second for every megabyte.
+// unknown); for packing, a minute plus a second for every megabyte. A tool that reports
+// its progress (ffmpeg) is held to it only while its progress stands still, up to ten
+// bounds (ToolTimeBound).
 int toolTimeBoundMs(const ToolWork& work);
 // The bound of a tool working on media of this length (negative: unknown).
 int toolTimeBoundMs(double mediaSeconds);

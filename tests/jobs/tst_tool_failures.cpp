@@ -110,11 +110,13 @@ private slots:
         JobContext context(runner, progress, temp);
         context.setTimeBoundMs(300);
         JobReport report;
-        // Real time: a minute of sound takes a minute, and it writes progress all along.
-        const ToolStep slow{Tool::Ffmpeg,
-                            {"-re", "-f", "lavfi", "-i", "sine=duration=60", "-f", "null", "-"},
-                            step::Convert,
-                            {}};
+        // Real time: a minute of sound takes a minute; without its statistics it says
+        // nothing of its progress, which would hold the bound off while it advances.
+        const ToolStep slow{
+            Tool::Ffmpeg,
+            {"-nostats", "-re", "-f", "lavfi", "-i", "sine=duration=60", "-f", "null", "-"},
+            step::Convert,
+            {}};
         ToolRun run;
         QVERIFY(!runStep(context, report, m_dir.filePath("a.wav"), slow, &run));
         QVERIFY(run.timedOut);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+#include <atomic>
 
 using namespace tarvo;
 
@@ -280,6 +281,35 @@ private slots:
         QVERIFY(quick.ok());
         QVERIFY(!quick.timedOut);
         QVERIFY(runner.run(QStringLiteral("true"), {}).ok()); // no bound
+    }
+
+    // A tool that reports its progress is stopped only when the progress stands still
+    // for its bound, and the report says so; a silent one at its bound. The runner's clock
+    // is given: each look at it is half a second on.
+    void progressHoldsTheBoundOff_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("silent") << "exec sleep 30" << false
+                                << "sh не завершилась за 5 с и остановлена";
+        QTest::newRow("progress, then still") << "printf 'size=       1kB time=00:00:01.00 "
+                                                 "bitrate=   8.0kbits/s\r' >&2; exec sleep 30"
+                                              << true << "sh не продвигалась 5 с и остановлена";
+    }
+    void progressHoldsTheBoundOff()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, stalled);
+        QFETCH(QString, said);
+        ToolRunner runner;
+        std::atomic<qint64> looks{0};
+        runner.setClock([&looks](const QElapsedTimer&) { return 500 * looks++; });
+        const ToolRun run =
+            runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), script}, NoRunOptions, 5000);
+        QVERIFY(run.timedOut);
+        QCOMPARE(run.stalled, stalled);
+        QVERIFY2(run.diagnostics().startsWith(said), qPrintable(run.diagnostics()));
     }
 
     void cancelKillsRunningTool()

@@ -29,7 +29,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-5";
+constexpr char FormatVersion[] = "tarvo-prepared-6";
 const QString EntrySuffix = QStringLiteral(".entry");
 const QString PackedSuffix = QStringLiteral(".zipped");
 const QString StagingPrefix = QStringLiteral(".stage.");

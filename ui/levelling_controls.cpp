@@ -51,25 +51,27 @@ LevellingControls::LevellingControls(bool music, bool trim, QWidget* parent) : Q
     row->addWidget(labeledColumn(
         new QLabel(music ? QStringLiteral("Ролики") : QStringLiteral("Цель")), m_commercial));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(labeledColumn(new QLabel(QStringLiteral("Громкость")), m_mode), 0,
-                      Qt::AlignBottom);
-    layout->addWidget(targets, 0, Qt::AlignBottom);
+    // Beside the caption, over the choice it follows: the row has no room for more.
     if (trim) {
-        m_trim = new QCheckBox(QStringLiteral("Без тишины по краям"));
+        m_trim = new QCheckBox(QStringLiteral("Без тишины"));
         m_trim->setObjectName(QStringLiteral("TrimSilence"));
         m_trim->setToolTip(QStringLiteral(
-            "Убрать тишину в начале и в конце каждого файла, оставив 0,2 с (в склейке пауза "
-            "между треками — ровно заданная); звук не обрезается. По умолчанию включено при "
-            "выравнивании по громкости"));
-        layout->addWidget(m_trim, 0, Qt::AlignBottom);
-        connect(m_trim, &QCheckBox::clicked, this, [this](bool checked) {
+            "Без тишины по краям: убрать тишину в начале и в конце каждого файла, оставив "
+            "0,2 с (в склейке пауза между треками — ровно заданная); звук не обрезается. По "
+            "умолчанию включено при выравнивании по громкости"));
+        // Set by hand or by a test alike; the levelling's own setting is blocked out.
+        connect(m_trim, &QCheckBox::toggled, this, [this](bool checked) {
             m_trimChoice = checked ? QStringLiteral("1") : QStringLiteral("0");
             emit changed();
         });
     }
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(
+        labeledColumn(new QLabel(QStringLiteral("Громкость")), m_mode, nullptr, m_trim), 0,
+        Qt::AlignBottom);
+    layout->addWidget(targets, 0, Qt::AlignBottom);
 
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
         greyTargets();

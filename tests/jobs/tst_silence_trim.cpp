@@ -307,6 +307,17 @@ private slots:
         QCOMPARE(made.inside.size(), was.inside.size());
     }
 
+    void playlistFollowsTheTrimmedFiles()
+    {
+        // 3 s of silence, 1.5 s of noise, 1 s of silence play as 1.9 s: the playlist says 2,
+        // not the source's 6.
+        const QStringList lists = m_rotation.files.filter(".m3u8");
+        QCOMPARE(lists.size(), 1);
+        const QString playlist = QString::fromUtf8(test::readAll(lists.first()));
+        QVERIFY2(playlist.contains(QStringLiteral("#EXTINF:2,lead-3\n00002_lead-3.wav.mp3\n")),
+                 qPrintable(playlist));
+    }
+
     void deadAirInsideIsSaidWithItsPlace()
     {
         // Said once for its source, where it plays in the trimmed file; nothing else is.

@@ -30,8 +30,10 @@ std::pair<double, double> leftOut(const QString& file)
 double jointSilence(const QString& before, const SoundBounds& beforeBounds, const QString& after,
                     const SoundBounds& afterBounds)
 {
-    const double trailing = beforeBounds.known() ? beforeBounds.trailing() : 0;
-    const double leading = afterBounds.known() ? afterBounds.leading() : 0;
+    // A track of silence alone is kept whole: a part of its own, not silence of a joint.
+    const double trailing =
+        beforeBounds.known() && !beforeBounds.silent() ? beforeBounds.trailing() : 0;
+    const double leading = afterBounds.known() && !afterBounds.silent() ? afterBounds.leading() : 0;
     return leftOut(before).second + trailing + leftOut(after).first + leading;
 }
 

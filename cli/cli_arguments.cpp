@@ -119,6 +119,8 @@ CliArguments parseCliArguments(const QStringList& arguments)
                 return parsed;
             }
             value = QStringLiteral("1");
+        } else if (!hasValue && option && option->valueOptional) {
+            value = QStringLiteral("on");
         } else if (!hasValue) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = QStringLiteral("параметру --%1 нужно значение").arg(name);
@@ -224,7 +226,10 @@ QString cliUsage()
     for (const JobDefinition& job : jobTable()) {
         text += QStringLiteral("\nПараметры %1:\n").arg(job.command);
         for (const JobOption& option : job.options) {
-            const QString name = QStringLiteral("--%1 %2").arg(option.name, option.valueName);
+            const QString name =
+                option.valueOptional
+                    ? QStringLiteral("--%1[=%2]").arg(option.name, option.valueName)
+                    : QStringLiteral("--%1 %2").arg(option.name, option.valueName);
             text += QStringLiteral("  %1  %2\n").arg(name.leftJustified(20), option.help);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/sound_bounds.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -85,6 +87,8 @@ struct MediaFacts {
     SoundDamage damage;
     // No summary frame (Xing, Info, VBRI) counts other frames than there are.
     bool summaryTruthful = true;
+    // Where its sound lies, found while it was decoded in this process; unknown before.
+    SoundBounds sound;
 
     // How long the sound plays: its track's length, else the file's.
     MediaLength soundLength() const;

@@ -56,6 +56,7 @@ void MediaLengths::finish(const QString& path, const MeasuredMedia& media)
 {
     const double seconds = media.seconds;
     m_artists.insert(path, media.artist);
+    m_sounds.insert(path, media.sound);
     if (media.loudness)
         m_loudness.insert(path, *media.loudness);
     else

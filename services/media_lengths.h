@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/loudness.h"
+#include "services/sound_bounds.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,13 +19,14 @@ namespace tarvo
 // that was asked.
 struct MeasuredMedia {
     MeasuredMedia(double seconds = -1, QString artist = {},
-                  std::optional<Loudness> loudness = std::nullopt)
-        : seconds(seconds), artist(std::move(artist)), loudness(loudness)
+                  std::optional<Loudness> loudness = std::nullopt, SoundBounds sound = {})
+        : seconds(seconds), artist(std::move(artist)), loudness(loudness), sound(std::move(sound))
     {
     }
     double seconds; // negative when it cannot be read
     QString artist; // empty when unknown
     std::optional<Loudness> loudness;
+    SoundBounds sound; // where its sound lies, when the measure decodes it
 };
 
 // Playing times (and what else the measure reads) of media files, measured off the owner's
@@ -53,6 +55,8 @@ public:
     QString artist(const QString& path) const { return m_artists.value(path); }
     // Its loudness once measured, if the measure reads it.
     std::optional<Loudness> loudness(const QString& path) const;
+    // Where its sound lies once measured, if the measure decodes it; unknown otherwise.
+    SoundBounds sound(const QString& path) const { return m_sounds.value(path); }
     // True while anything is queued or being measured.
     bool busy() const { return !m_pending.isEmpty(); }
     int atOnce() const { return m_pool.maxThreadCount(); }
@@ -69,6 +73,7 @@ private:
     QHash<QString, double> m_known;
     QHash<QString, QString> m_artists;
     QHash<QString, Loudness> m_loudness;
+    QHash<QString, SoundBounds> m_sounds;
     std::atomic_bool m_stopping = false;
 };
 

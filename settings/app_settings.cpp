@@ -54,6 +54,7 @@ const Row QuietRows[] = {
     {"gluemp4", "rotate", &AppSettings::joinMp4Rotate, Default::Text, "0"},
     {"convert", "format", &AppSettings::convertFormat, Default::Text, "mp3"},
     {"convert", "rotate", &AppSettings::convertRotate, Default::Text, "0"},
+    {"loudness", "trim", &AppSettings::trimSilence, Default::Text, ""},
 };
 
 } // namespace

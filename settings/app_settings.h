@@ -27,6 +27,9 @@ struct AppSettings {
     QString loudnessMusic;        // [loudness] music      LUFS
     QString loudnessCommercial;   // [loudness] commercial LUFS (also jingles and joins)
     QString loudnessCeiling;      // [loudness] ceiling    dBTP
+    // "1" or "0": the silence at the ends of prepared files trimmed or not, as the user
+    // ticked it; empty: as the levelling decides (trimmed when levelling to LUFS).
+    QString trimSilence; // [loudness] trim
     // The rotation's rule and artist spacing. Written only once they differ from their
     // defaults, so a file that never used them stays as it was.
     QString rotationRule = QStringLiteral("tracks"); // [mixer] rule: "tracks" or "minutes"

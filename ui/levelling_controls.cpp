@@ -2,6 +2,7 @@
 
 #include "ui/edit_widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ QLineEdit* targetEdit(const QString& text, const char* name)
 
 } // namespace
 
-LevellingControls::LevellingControls(bool music, QWidget* parent) : QWidget(parent)
+LevellingControls::LevellingControls(bool music, bool trim, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LevellingControls"));
     m_mode = new QComboBox;
@@ -50,15 +51,31 @@ LevellingControls::LevellingControls(bool music, QWidget* parent) : QWidget(pare
     row->addWidget(labeledColumn(
         new QLabel(music ? QStringLiteral("Ролики") : QStringLiteral("Цель")), m_commercial));
 
+    // Beside the caption, over the choice it follows: the row has no room for more.
+    if (trim) {
+        m_trim = new QCheckBox(QStringLiteral("Без тишины"));
+        m_trim->setObjectName(QStringLiteral("TrimSilence"));
+        m_trim->setToolTip(QStringLiteral(
+            "Без тишины по краям: убрать тишину в начале и в конце каждого файла, оставив "
+            "0,2 с (в склейке пауза между треками — ровно заданная); звук не обрезается. По "
+            "умолчанию включено при выравнивании по громкости"));
+        // Set by hand or by a test alike; the levelling's own setting is blocked out.
+        connect(m_trim, &QCheckBox::toggled, this, [this](bool checked) {
+            m_trimChoice = checked ? QStringLiteral("1") : QStringLiteral("0");
+            emit changed();
+        });
+    }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(labeledColumn(new QLabel(QStringLiteral("Громкость")), m_mode), 0,
-                      Qt::AlignBottom);
+    layout->addWidget(
+        labeledColumn(new QLabel(QStringLiteral("Громкость")), m_mode, nullptr, m_trim), 0,
+        Qt::AlignBottom);
     layout->addWidget(targets, 0, Qt::AlignBottom);
 
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] {
         greyTargets();
+        showTrim();
         emit changed();
     });
     for (QLineEdit* edit : {m_music, m_commercial}) {
@@ -77,6 +94,24 @@ void LevellingControls::greyTargets()
     }
 }
 
+void LevellingControls::showTrim()
+{
+    if (!m_trim)
+        return;
+    const QSignalBlocker blocker(m_trim);
+    m_trim->setChecked(trimGapOf(m_trimChoice == QLatin1String("1")   ? TrimOn
+                                 : m_trimChoice == QLatin1String("0") ? TrimOff
+                                                                      : QString(),
+                                 m_mode->currentIndex() == 1) >= 0);
+}
+
+void LevellingControls::setTrimChoice(const QString& choice)
+{
+    m_trimChoice =
+        choice == QLatin1String("1") || choice == QLatin1String("0") ? choice : QString();
+    showTrim();
+}
+
 LevelTargets LevellingControls::targets() const
 {
     JobRequest request;
@@ -85,6 +120,8 @@ LevelTargets LevellingControls::targets() const
         request.set(MusicTargetOption, m_music->text());
     request.set(CommercialTargetOption, m_commercial->text());
     request.set(CeilingOption, m_ceiling);
+    if (m_trim)
+        request.set(TrimSilenceOption, m_trim->isChecked() ? TrimOn : TrimOff);
     LevelTargets targets = levelTargetsOf(request);
     // A tab without music keeps the music figure it was given, for the others.
     if (!m_music)
@@ -104,12 +141,16 @@ void LevellingControls::setTargets(const LevelTargets& targets)
     m_commercial->setText(levelFigureText(targets.commercial));
     m_ceiling = levelFigureText(targets.ceiling);
     greyTargets();
+    showTrim();
 }
 
 void LevellingControls::fillRequest(JobRequest& request) const
 {
     const LevelTargets chosen = targets();
     setLevelTargets(request, chosen);
+    // The converter's files meet no other: its job takes no trim.
+    if (!m_trim)
+        request.values.remove(TrimSilenceOption);
     if (!chosen.byLoudness())
         return;
     if (m_music)
@@ -120,6 +161,8 @@ void LevellingControls::fillRequest(JobRequest& request) const
 void LevellingControls::setReadOnly(bool readOnly)
 {
     m_mode->setEnabled(!readOnly);
+    if (m_trim)
+        m_trim->setEnabled(!readOnly);
     for (QLineEdit* edit : {m_music, m_commercial}) {
         if (edit)
             setReadOnlyLook(edit, readOnly);
@@ -133,6 +176,7 @@ void LevellingControls::load(const AppSettings& settings)
     request.set(MusicTargetOption, settings.loudnessMusic);
     request.set(CommercialTargetOption, settings.loudnessCommercial);
     request.set(CeilingOption, settings.loudnessCeiling);
+    m_trimChoice = settings.trimSilence;
     setTargets(levelTargetsOf(request));
 }
 
@@ -143,6 +187,7 @@ void LevellingControls::store(AppSettings& settings) const
     settings.loudnessMusic = levelFigureText(chosen.music);
     settings.loudnessCommercial = levelFigureText(chosen.commercial);
     settings.loudnessCeiling = levelFigureText(chosen.ceiling);
+    settings.trimSilence = m_trimChoice;
 }
 
 QList<LevellingControls*> levellingControlsIn(const QList<QWidget*>& tabs)
@@ -161,8 +206,10 @@ void linkLevellingControls(const QList<LevellingControls*>& all)
         QObject::connect(from, &LevellingControls::changed, from, [from, all] {
             const LevelTargets chosen = from->targets();
             for (LevellingControls* to : all) {
-                if (to != from)
-                    to->setTargets(chosen);
+                if (to == from)
+                    continue;
+                to->setTrimChoice(from->trimChoice());
+                to->setTargets(chosen);
             }
         });
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -16,11 +17,13 @@ namespace tarvo
 // with the targets beside it, greyed while mp3gain levels. The rotation shows the music's
 // target and the commercials'; the other tabs level everything as commercials, so they
 // show that one only. The ceiling comes from the settings file and goes back unchanged.
+// Tabs whose files meet others (`trim`) show whether the silence at the files' ends is
+// cut: as the levelling decides (on by loudness) until the user ticks it either way.
 class LevellingControls : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LevellingControls(bool music, QWidget* parent = nullptr);
+    explicit LevellingControls(bool music, bool trim = false, QWidget* parent = nullptr);
 
     // What the edits hold; a figure that is no figure takes its default.
     LevelTargets targets() const;
@@ -37,15 +40,22 @@ public:
     void load(const AppSettings& settings);
     void store(AppSettings& settings) const;
 
+    // The trim as the settings file keeps it: "1", "0", or empty (as the levelling decides).
+    QString trimChoice() const { return m_trimChoice; }
+    void setTrimChoice(const QString& choice);
+
 signals:
     void changed();
 
 private:
     void greyTargets();
+    void showTrim();
 
     QComboBox* m_mode;
     QLineEdit* m_music = nullptr;
     QLineEdit* m_commercial;
+    QCheckBox* m_trim = nullptr;
+    QString m_trimChoice;
     QString m_ceiling = levelFigureText(DefaultCeiling);
 };
 

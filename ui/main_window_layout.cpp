@@ -183,7 +183,7 @@ QWidget* TForm1::buildJoinTab()
               capped(labeledColumn(caption(QStringLiteral("Имя файла (mp3)")), LabeledExportFile),
                      LabeledExportFile),
               1);
-    addBottom(row, new LevellingControls(false));
+    addBottom(row, new LevellingControls(false, true));
     addBottom(row, BtnConvert);
     return tab;
 }
@@ -242,7 +242,7 @@ QWidget* TForm1::buildRotationTab()
                                  RotationRuleBox));
     addBottom(row, radios);
     row->addStretch(1);
-    addBottom(row, new LevellingControls(true));
+    addBottom(row, new LevellingControls(true, true));
 
     QHBoxLayout* second = addRow(static_cast<QVBoxLayout*>(GroupBox2->layout()));
     addBottom(second, labeledColumn(gapCaption, ArtistGapSpin));
@@ -285,7 +285,7 @@ QWidget* TForm1::buildJingleTab()
                                    LabeledJingleExportDir, SpeedButton3),
                      LabeledJingleExportDir),
               1);
-    addBottom(row, new LevellingControls(false));
+    addBottom(row, new LevellingControls(false, true));
     addBottom(row, BtnConvert2);
     return tab;
 }

@@ -1,6 +1,7 @@
 // The rotation tab's preview: the plan built from its music and commercial lists, each
 // entry's length (and gain when levelling by loudness), and the line under the list.
 #include "jobs/common/loudness_level.h"
+#include "jobs/common/prepared_form.h"
 #include "jobs/rotation/artist_spacing.h"
 #include "jobs/rotation/rotation_build.h"
 #include "jobs/rotation/rotation_plan.h"
@@ -76,7 +77,7 @@ void RotationTab::measureEntries(const QStringList& files)
 
 void RotationTab::measureLevels(const QStringList& files)
 {
-    if (!rotationByLoudness() || files.isEmpty())
+    if ((!rotationByLoudness() && !rotationTrimmed()) || files.isEmpty())
         return;
     if (!m_levels) {
         const QProcessEnvironment environment = m_window.session().environment();
@@ -94,9 +95,10 @@ void RotationTab::measureLevels(const QStringList& files)
                 const QString file =
                     scratch +
                     QStringLiteral("level-%1.f32").arg(quintptr(QThread::currentThreadId()));
+                SoundBounds sound;
                 const std::optional<Loudness> heard = measureSourceLoudness(
-                    path, *runner, file, nullptr, [&stopping] { return stopping.load(); });
-                return MeasuredMedia(heard ? 0.0 : -1.0, {}, heard);
+                    path, *runner, file, nullptr, [&stopping] { return stopping.load(); }, &sound);
+                return MeasuredMedia(heard ? 0.0 : -1.0, {}, heard, sound);
             },
             std::clamp(QThread::idealThreadCount() / 2, 1, 4), this);
         connect(m_levels, &MediaLengths::measured, this, [this] {
@@ -117,8 +119,43 @@ PreviewRowLook RotationTab::previewRow(int row) const
     const QString& path = lists.MixedList.at(row);
     const bool commercial =
         row < lists.TypesList.size() && lists.TypesList.at(row) == QLatin1String("R");
-    return {true, commercial, entryLengthText(m_lengths->seconds(path)),
+    return {true, commercial, entryLengthText(playedSeconds(path)),
             entryGainText(path, commercial)};
+}
+
+bool RotationTab::rotationTrimmed() const
+{
+    return m_levelling->targets().silenceTrim().any();
+}
+
+std::optional<double> RotationTab::playedSeconds(const QString& path) const
+{
+    const SilenceTrim trim = m_levelling->targets().silenceTrim();
+    if (trim.any() && m_levels) {
+        if (const SoundBounds sound = m_levels->sound(path); sound.known()) {
+            const std::optional<SoundCut> cut = trimmedStretch(sound, trim);
+            return cut ? cut->seconds() : sound.length;
+        }
+    }
+    return m_lengths->seconds(path);
+}
+
+QStringList RotationTab::deadAirLines() const
+{
+    QStringList lines;
+    if (!m_levels)
+        return lines;
+    const SilenceTrim trim = m_levelling->targets().silenceTrim();
+    QSet<QString> seen;
+    for (const QString& path : m_window.lists().MixedList) {
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        const SoundBounds sound = m_levels->sound(path);
+        const std::optional<SoundCut> cut = trimmedStretch(sound, trim);
+        lines << innerSilenceNotices(path, cut ? boundsAfterCut(sound, *cut) : sound);
+    }
+    return lines;
 }
 
 bool RotationTab::rotationByLoudness() const
@@ -171,7 +208,7 @@ QString RotationTab::summaryText() const
         return m_rotationProblem + QLatin1Char('\n') + loaded;
     RotationTotals totals =
         rotationTotals(lists.MixedList, lists.TypesList,
-                       [this](const QString& path) { return m_lengths->seconds(path); });
+                       [this](const QString& path) { return playedSeconds(path); });
     totals.musicFiles = int(lists.MusicList.size());
     totals.commercialFiles = int(lists.RolicList.size());
     // Against the plan as shown, so the user sees it before building and can change the step.
@@ -184,13 +221,15 @@ QString RotationTab::summaryText() const
     if (rotationByMinutes() && totals.measuring == 0 && totals.unreadable.isEmpty()) {
         QList<double> seconds;
         for (const QString& path : lists.MixedList)
-            seconds << m_lengths->seconds(path).value_or(-1);
+            seconds << playedSeconds(path).value_or(-1);
         if (const QString spacing = blockSpacingText(blockSpacing(lists.TypesList, seconds));
             !spacing.isEmpty())
             text += QLatin1Char('\n') + spacing;
     }
     for (const QString& note : m_rotationNotes)
         text += QLatin1Char('\n') + note;
+    for (const QString& line : deadAirLines())
+        text += QLatin1Char('\n') + line;
     if (const QString levels = loudnessSummary(); !levels.isEmpty())
         text += QLatin1Char('\n') + levels;
     return text;

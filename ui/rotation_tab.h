@@ -102,6 +102,12 @@ private:
     void measureEntries(const QStringList& files);
     void measureLevels(const QStringList& files);
     bool rotationByLoudness() const;
+    // The silence at the files' ends is trimmed: the preview's decodes find where the sound
+    // lies, and the lengths shown are what the built files will play.
+    bool rotationTrimmed() const;
+    std::optional<double> playedSeconds(const QString& path) const;
+    // Dead air inside the plan's files, as far as they were decoded.
+    QStringList deadAirLines() const;
     // The gain a preview row's file will get ("+3,2 дБ"), "…" while measured, "?"
     // unmeasurable; empty when the rotation levels by mp3gain.
     QString entryGainText(const QString& path, bool commercial, bool* peakBound = nullptr) const;

@@ -56,7 +56,8 @@ QString bashCompletion(const QString& templateText, const QList<JobDefinition>& 
         QStringList names;
         for (const JobOption& option : job.options) {
             names << QStringLiteral("--") + plain(QStringLiteral("option name"), option.name);
-            if (option.valueName.isEmpty())
+            // A value only after "=": the next word is no value of it.
+            if (option.valueName.isEmpty() || option.valueOptional)
                 continue;
             const QStringList choices = option.valueName.split(QLatin1Char('|'));
             if (choices.size() > 1) {

@@ -4,6 +4,7 @@
 #include "jobs/engine/tool_steps.h"
 #include "services/mp3_frames.h"
 #include "services/mp3_sound.h"
+#include "services/mp3_trim.h"
 #include "services/sample_pipe.h"
 
 #include <QFile>
@@ -83,10 +84,41 @@ bool copyFrames(JobContext& context, JobReport& report, const QString& source,
     return false;
 }
 
+// A copy of the source's frames cut to `cut` without decoding (planMp3Trim); `cut` then
+// tells what it plays. False with nothing in the report when the frames cannot be cut so:
+// the caller encodes instead.
+bool copyFramesCut(JobContext& context, JobReport& report, const QString& source,
+                   const QString& target, SoundCut& cut, bool& tried)
+{
+    tried = false;
+    const std::optional<Mp3Frames> frames = readMp3Frames(source);
+    if (!frames || !frames->summaryTruthful())
+        return false;
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly) || input.size() <= 0)
+        return false;
+    const uchar* mapped = input.map(0, input.size());
+    if (!mapped)
+        return false;
+    const std::optional<Mp3Trim> trim = planMp3Trim(mapped, input.size(), *frames, cut);
+    if (!trim)
+        return false;
+    tried = true;
+    QString error;
+    if (context.cancelled() || !writeMp3Trim(source, target, *trim, &error)) {
+        if (!context.cancelled())
+            addFailure(report, source, step::Copy, -1, error);
+        return false;
+    }
+    cut = trim->kept;
+    return true;
+}
+
 // One encode into the common form fed with what this process decodes of `source`: the
 // frames that decode clean, nothing of the broken ones.
 bool encodeDecoded(JobContext& context, JobReport& report, const QString& source, MediaFacts& facts,
-                   const QString& output, std::optional<double> gain)
+                   const QString& output, std::optional<double> gain,
+                   const std::optional<SoundCut>& cut)
 {
     SamplePipe pipe(output + QStringLiteral(".samples"));
     if (!pipe.made()) {
@@ -101,7 +133,7 @@ bool encodeDecoded(JobContext& context, JobReport& report, const QString& source
         [&] {
             return runStep(
                 context, report, source,
-                commonMp3FromSamplesStep(pipe.path(), facts.audio.sampleRate, output, gain));
+                commonMp3FromSamplesStep(pipe.path(), facts.audio.sampleRate, output, gain, cut));
         },
         [&](const FloatSink& write) {
             sound = decodeMp3Sound(source, true, write, &error,
@@ -163,22 +195,44 @@ MediaLength formSourceLength(const MediaFacts& facts)
 
 bool makeCommonForm(JobContext& context, JobReport& report, const QString& source,
                     MediaFacts& facts, const QString& output, std::optional<double> gain,
-                    PartMaking& making)
+                    PartMaking& making, std::optional<SoundCut>* cut)
 {
     making = PartMaking::Encoded;
-    if (copiesAsItIs(facts) && !gain) {
+    const std::optional<SoundCut> wanted = cut ? *cut : std::nullopt;
+    // Silence cut inside a copy would take frames from its middle: encoded instead.
+    if (copiesAsItIs(facts) && !gain && (!wanted || wanted->removed.isEmpty())) {
         making = PartMaking::Copied;
-        return copyFrames(context, report, source, output);
+        if (!wanted)
+            return copyFrames(context, report, source, output);
+        SoundCut kept = *wanted;
+        bool tried = false;
+        if (copyFramesCut(context, report, source, output, kept, tried)) {
+            *cut = kept;
+            return true;
+        }
+        if (tried || context.cancelled())
+            return false;
+        // Frames that cannot be cut as they are: encoded instead.
+        making = PartMaking::Encoded;
     }
     if (facts.isMpegAudio() && facts.damage.any())
-        return encodeDecoded(context, report, source, facts, output, gain);
-    return runStep(context, report, source,
-                   gain ? commonMp3Step(source, output, *gain) : commonMp3Step(source, output));
+        return encodeDecoded(context, report, source, facts, output, gain, wanted);
+    return runStep(context, report, source, commonMp3Step(source, output, gain, wanted));
 }
 
-ExpectedOutput commonFormExpected(const MediaFacts& facts, PartMaking making)
+ExpectedOutput commonFormExpected(const MediaFacts& facts, PartMaking making,
+                                  const std::optional<SoundCut>& cut)
 {
+    // A copy's length is what its frames play, as the check counts them.
+    if (cut)
+        return ExpectedOutput::mp3().add(
+            cut->frameSeconds >= 0 ? cut->frameSeconds : cut->seconds(), making);
     return ExpectedOutput::mp3().add(formSourceLength(facts), making);
+}
+
+SoundBounds commonFormBounds(const MediaFacts& facts, const std::optional<SoundCut>& cut)
+{
+    return cut ? boundsAfterCut(facts.sound, *cut) : facts.sound;
 }
 
 } // namespace tarvo

@@ -34,12 +34,19 @@ MediaLength formSourceLength(const MediaFacts& facts);
 // copiesAsItIs and no `gain` is asked (its summary frame dropped when it lies, a cut last
 // frame left out), else one encode with `gain` dB (none: as it is): of the file by ffmpeg,
 // or, for a damaged MPEG audio file, of the sound this process decodes of it, through a
-// pipe, and `facts` then tell what read. `making` says which it was.
+// pipe, and `facts` then tell what read. `making` says which it was. `cut`, when it holds
+// a stretch, makes the output play that stretch of the sound alone: sample-exact in the
+// encode, by whole frames in a copy (planMp3Trim); it then tells what was kept.
 bool makeCommonForm(JobContext& context, JobReport& report, const QString& source,
                     MediaFacts& facts, const QString& output, std::optional<double> gain,
-                    PartMaking& making);
+                    PartMaking& making, std::optional<SoundCut>* cut = nullptr);
 
-// What the output check expects of the common form made from a source of these facts.
-ExpectedOutput commonFormExpected(const MediaFacts& facts, PartMaking making);
+// What the output check expects of the common form made from a source of these facts,
+// cut to `cut` when it holds one.
+ExpectedOutput commonFormExpected(const MediaFacts& facts, PartMaking making,
+                                  const std::optional<SoundCut>& cut = std::nullopt);
+
+// Where the sound of the common form made from a source of these facts lies.
+SoundBounds commonFormBounds(const MediaFacts& facts, const std::optional<SoundCut>& cut);
 
 } // namespace tarvo

@@ -17,11 +17,13 @@ namespace tarvo
 namespace
 {
 
-// The whole and, when asked, one stretch of it, fed one channel in order.
+// The whole and, when asked, one stretch of it, fed one channel in order; where its sound
+// lies found on the way.
 class HeardMeter
 {
 public:
-    HeardMeter(long rate, MeasuredStretch* stretch) : m_whole(1, rate), m_stretch(stretch)
+    HeardMeter(long rate, MeasuredStretch* stretch)
+        : m_whole(1, rate), m_stretch(stretch), m_bounds(rate)
     {
         if (stretch && stretch->seconds > 0) {
             m_part = std::make_unique<LoudnessMeter>(1, rate);
@@ -34,6 +36,7 @@ public:
     {
         if (!m_whole.ready() || !m_whole.add(samples, count))
             return false;
+        m_bounds.add(samples, count);
         if (m_part) {
             const qint64 begin = std::max(m_from, m_at);
             const qint64 end = std::min(m_to, m_at + qint64(count));
@@ -51,9 +54,12 @@ public:
         return m_whole.result();
     }
 
+    SoundBounds bounds() const { return m_bounds.result(); }
+
 private:
     LoudnessMeter m_whole;
     MeasuredStretch* m_stretch;
+    SoundBoundsFinder m_bounds;
     std::unique_ptr<LoudnessMeter> m_part;
     qint64 m_from = 0;
     qint64 m_to = 0;
@@ -81,6 +87,7 @@ std::optional<Loudness> measureHeard(const QString& source, MediaFacts& facts,
         if (!sound)
             return std::nullopt;
         takeDecodedSound(facts, *sound);
+        facts.sound = meter.bounds();
         const std::optional<Loudness> loudness = meter.result();
         return loudness ? loudness : failed();
     }
@@ -101,13 +108,14 @@ std::optional<Loudness> measureHeard(const QString& source, MediaFacts& facts,
         return std::nullopt;
     if (!measured || (stop && stop()))
         return std::nullopt;
+    facts.sound = meter.bounds();
     const std::optional<Loudness> loudness = meter.result();
     return loudness ? loudness : failed();
 }
 
 std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
                                               const QString& scratch, QString* error,
-                                              const std::function<bool()>& stop)
+                                              const std::function<bool()>& stop, SoundBounds* sound)
 {
     MediaFacts facts = probeMediaFacts(source, runner);
     QString decodeError;
@@ -123,6 +131,8 @@ std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner&
         error, stop);
     if (!heard && error && error->isEmpty())
         *error = decodeError;
+    if (sound)
+        *sound = facts.sound;
     return heard;
 }
 

@@ -39,8 +39,10 @@ std::optional<Loudness> measureHeard(const QString& source, MediaFacts& facts,
 // The same for a file not yet part of a job (the rotation's preview): its facts read and,
 // when it is no MPEG audio, its decode run by `runner`. Empty with `error` set (the tool's
 // words for a failed decode) when it cannot be measured, or with none when `stop` said so.
+// `sound`, when given, gets where its sound lies.
 std::optional<Loudness> measureSourceLoudness(const QString& source, ToolRunner& runner,
                                               const QString& scratch, QString* error,
-                                              const std::function<bool()>& stop = {});
+                                              const std::function<bool()>& stop = {},
+                                              SoundBounds* sound = nullptr);
 
 } // namespace tarvo

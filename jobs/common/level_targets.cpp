@@ -71,7 +71,36 @@ QString ceilingProblem(const QString& text)
                          QStringLiteral("dBTP"));
 }
 
-QList<JobOption> levelOptions(bool music)
+QString trimProblem(const QString& text)
+{
+    if (text.isEmpty() || text == TrimOn || text == TrimOff)
+        return {};
+    const std::optional<double> gap = levelFigure(text);
+    if (gap && *gap >= 0 && *gap <= LongestTrimGap)
+        return {};
+    return QStringLiteral("неверная длина тишины по краям: %1 (нужно число секунд от 0 до %2, "
+                          "on или off)")
+        .arg(text, levelFigureText(LongestTrimGap));
+}
+
+double trimGapOf(const QString& text, bool byLoudness)
+{
+    if (text == TrimOff)
+        return -1;
+    if (text == TrimOn)
+        return DefaultTrimGap;
+    const std::optional<double> gap = levelFigure(text);
+    if (gap && *gap >= 0 && *gap <= LongestTrimGap)
+        return *gap;
+    return byLoudness ? DefaultTrimGap : -1;
+}
+
+QString trimText(double gap)
+{
+    return gap < 0 ? TrimOff : levelFigureText(gap);
+}
+
+QList<JobOption> levelOptions(bool music, bool trim)
 {
     QList<JobOption> options;
     options << JobOption{LevelOption,
@@ -113,6 +142,26 @@ QList<JobOption> levelOptions(bool music)
                          settingsFigure(&AppSettings::loudnessCeiling, DefaultCeiling,
                                         LowestCeiling, HighestCeiling),
                          ceilingProblem};
+    if (!trim)
+        return options;
+    JobOption trimming{TrimSilenceOption,
+                       QStringLiteral("СЕКУНДЫ"),
+                       QStringLiteral("убрать тишину в начале и в конце каждого файла, оставив "
+                                      "СЕКУНДЫ (0.2); off — не убирать; по умолчанию убирается с "
+                                      "--level lufs"),
+                       false,
+                       [](const AppSettings& settings) {
+                           return settings.trimSilence == QLatin1String("1")   ? TrimOn
+                                  : settings.trimSilence == QLatin1String("0") ? TrimOff
+                                                                               : QString();
+                       },
+                       trimProblem};
+    trimming.valueOptional = true;
+    trimming.optional = true;
+    options << trimming
+            << JobOption{CutInnerSilenceOption, QString(),
+                         QStringLiteral("вырезать и тишину от 5 с внутри треков, оставив 0,4 с "
+                                        "(по умолчанию она только называется)")};
     return options;
 }
 
@@ -127,6 +176,8 @@ LevelTargets levelTargetsOf(const JobRequest& request)
                                   LowestTarget, HighestTarget);
     targets.ceiling =
         figureOr(request.value(CeilingOption), DefaultCeiling, LowestCeiling, HighestCeiling);
+    targets.trimGap = trimGapOf(request.value(TrimSilenceOption), targets.byLoudness());
+    targets.cutInner = request.flag(CutInnerSilenceOption);
     return targets;
 }
 
@@ -136,6 +187,9 @@ void setLevelTargets(JobRequest& request, const LevelTargets& targets)
     request.set(MusicTargetOption, levelFigureText(targets.music));
     request.set(CommercialTargetOption, levelFigureText(targets.commercial));
     request.set(CeilingOption, levelFigureText(targets.ceiling));
+    request.set(TrimSilenceOption, trimText(targets.trimGap));
+    if (targets.cutInner)
+        request.set(CutInnerSilenceOption, QStringLiteral("1"));
 }
 
 } // namespace tarvo

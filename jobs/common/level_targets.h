@@ -2,6 +2,7 @@
 
 #include "jobs/engine/job_definition.h"
 #include "services/loudness.h"
+#include "services/sound_bounds.h"
 
 #include <QList>
 #include <QString>
@@ -23,6 +24,14 @@ inline const QString LevelOption = QStringLiteral("level");
 inline const QString MusicTargetOption = QStringLiteral("music-lufs");
 inline const QString CommercialTargetOption = QStringLiteral("ad-lufs");
 inline const QString CeilingOption = QStringLiteral("ceiling");
+// --trim-silence[=SECONDS]: "on" (the default gap), "off", or the gap in seconds; left out
+// (empty), on when levelling to a loudness target and off with mp3gain.
+inline const QString TrimSilenceOption = QStringLiteral("trim-silence");
+inline const QString TrimOn = QStringLiteral("on");
+inline const QString TrimOff = QStringLiteral("off");
+inline const QString CutInnerSilenceOption = QStringLiteral("cut-inner-silence");
+// The longest gap a trim may keep: longer is no trim.
+inline constexpr double LongestTrimGap = 10;
 // The values of --level and of [loudness] mode.
 inline const QString LevelByMp3gain = QStringLiteral("mp3gain");
 inline const QString LevelByLoudness = QStringLiteral("lufs");
@@ -38,6 +47,11 @@ struct LevelTargets {
     double music = DefaultMusicTarget;           // LUFS
     double commercial = DefaultCommercialTarget; // LUFS: commercials, jingles, joins
     double ceiling = DefaultCeiling;             // dBTP
+    // Seconds of silence kept at each end of a prepared file when its silence is trimmed;
+    // negative: not trimmed.
+    double trimGap = -1;
+    bool cutInner = false; // silences inside files cut too (--cut-inner-silence)
+    SilenceTrim silenceTrim() const { return {trimGap, cutInner}; }
 
     bool byLoudness() const { return mode == LevelMode::Loudness; }
     // The peak a made file may reach without a warning in the job's summary.
@@ -53,9 +67,16 @@ QString levelFigureText(double value);
 QString targetProblem(const QString& text);
 QString ceilingProblem(const QString& text);
 
-// --level, --ad-lufs and --ceiling; with `music` also --music-lufs (only the rotation
-// levels music apart from commercials).
-QList<JobOption> levelOptions(bool music);
+// A usage error for --trim-silence's value, or empty.
+QString trimProblem(const QString& text);
+// The gap a --trim-silence value means (negative: off), `byLoudness` deciding an empty one.
+double trimGapOf(const QString& text, bool byLoudness);
+// The value that means `gap`, as a request carries it.
+QString trimText(double gap);
+
+// --level, --ad-lufs, --ceiling and, with `trim`, --trim-silence; with `music` also --music-lufs
+// (only the rotation levels music apart from commercials).
+QList<JobOption> levelOptions(bool music, bool trim = true);
 
 // The mode and figures of a request; a figure missing or unreadable takes its default.
 LevelTargets levelTargetsOf(const JobRequest& request);

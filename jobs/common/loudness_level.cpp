@@ -179,10 +179,16 @@ QString levelNotice(const QString& input, const PreparedFacts::Level& level)
     return QFileInfo(input).fileName() + QStringLiteral(": ") + said.join(QStringLiteral("; "));
 }
 
+bool findSoundBounds(JobContext& context, JobReport& report, const QString& source,
+                     MediaFacts& facts, const QString& scratch)
+{
+    return measureSource(context, report, source, facts, scratch, nullptr).has_value();
+}
+
 std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& report,
                                            const QString& source, MediaFacts& facts,
                                            const QString& output, double target, double ceiling,
-                                           const QString& scratch)
+                                           const QString& scratch, const SilenceTrim& trim)
 {
     // A whole file's stretch: what the encoder will take off is learnt from it before the
     // whole is encoded. What this process decodes of a damaged file is fed whole.
@@ -199,12 +205,18 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
         return std::nullopt;
     LoudnessMade made;
     made.level.target = target;
+    const std::optional<SoundCut> wanted = trimmedStretch(facts.sound, trim);
+    // Each make starts from the stretch wanted; a copy may keep a little more.
+    const auto makeForm = [&](std::optional<double> gain, PartMaking& making) {
+        made.cut = wanted;
+        return makeCommonForm(context, report, source, facts, output, gain, making, &made.cut);
+    };
     const bool copies = copiesAsItIs(facts);
     const PlannedGain plan = plannedGain(*heard, copies, target, ceiling);
     PartMaking making = PartMaking::Encoded;
     // Silence has no loudness to level: made as it is, and said so.
     if (plan.silent) {
-        if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making))
+        if (!makeForm(std::nullopt, making))
             return std::nullopt;
         made.level.made = *heard;
         made.encoded = making == PartMaking::Encoded;
@@ -216,7 +228,7 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
     double gain = 0;
     if (plan.steps) {
         const int steps = *plan.steps;
-        if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making) ||
+        if (!makeForm(std::nullopt, making) ||
             (steps != 0 && !runStep(context, report, source, gainStepsStep(output, steps))))
             return std::nullopt;
         result = measureMade(context, report, source, output);
@@ -256,7 +268,7 @@ std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& repor
                 if (QFile::rename(output, underCeiling))
                     kept = Kept{*result, applied, room};
             }
-            if (!makeCommonForm(context, report, source, facts, output, gain, making))
+            if (!makeForm(gain, making))
                 return std::nullopt;
             result = measureMade(context, report, source, output);
             if (!result)

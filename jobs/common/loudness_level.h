@@ -23,7 +23,8 @@ inline constexpr double LoudnessTolerance = 0.5;
 // What levelling one source to a loudness target did.
 struct LoudnessMade {
     PreparedFacts::Level level;
-    bool encoded = true; // false: copied, then levelled by mp3gain's lossless steps
+    bool encoded = true;         // false: copied, then levelled by mp3gain's lossless steps
+    std::optional<SoundCut> cut; // the stretch of the source's sound it plays, when trimmed
 };
 
 // How a source that measured `heard` is brought to its target: the gain of its first encode,
@@ -48,11 +49,17 @@ QString plannedGainText(const PlannedGain& plan);
 // limiter. A source already in the common form whose gain mp3gain's 1.5 dB steps meet
 // within a few tenths, under the ceiling, is copied and stepped instead: lossless and
 // cheaper than an encode. A result off its target, or above the ceiling, fails `input`
-// with the figures. `scratch` names a file the measuring may use.
+// with the figures. `scratch` names a file the measuring may use. Its silence is cut as
+// `trim` says (trimmedStretch), where the measuring found the sound.
 std::optional<LoudnessMade> makeAtLoudness(JobContext& context, JobReport& report,
                                            const QString& source, MediaFacts& facts,
                                            const QString& output, double target, double ceiling,
-                                           const QString& scratch);
+                                           const QString& scratch, const SilenceTrim& trim = {});
+
+// Decodes `source` as measureHeard does, for where its sound lies (into `facts`); a
+// failure of `source` in the report when it cannot be decoded.
+bool findSoundBounds(JobContext& context, JobReport& report, const QString& source,
+                     MediaFacts& facts, const QString& scratch);
 
 // What a file's level says beyond its figures: "name: тише цели на 2,3 LU: ограничено
 // пиком" for one its ceiling left quieter than its target, "name: тишина, громкость не

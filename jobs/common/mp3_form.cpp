@@ -28,6 +28,36 @@ ToolStep commonMp3Step(const QString& input, const QString& output, double gainD
     return step;
 }
 
+ToolStep commonMp3Step(const QString& input, const QString& output,
+                       std::optional<double> gainDecibels, const std::optional<SoundCut>& cut)
+{
+    ToolStep step =
+        gainDecibels ? commonMp3Step(input, output, *gainDecibels) : commonMp3Step(input, output);
+    if (!cut)
+        return step;
+    // Cut before the gain, at the source's own rate: the bounds were found on its sound.
+    QString trim = QStringLiteral("atrim=start=%1:end=%2,asetpts=PTS-STARTPTS")
+                       .arg(QString::number(cut->from, 'f', 6), QString::number(cut->to, 'f', 6));
+    // Silence inside left out in frames of 64 samples (under 1.5 ms): whole decoded frames
+    // (thousands of samples) would miss the length the check expects.
+    if (!cut->removed.isEmpty()) {
+        QStringList stretches;
+        for (const auto& [begin, end] : cut->removed)
+            stretches << QStringLiteral("between(t\\,%1\\,%2)")
+                             .arg(QString::number(begin - cut->from, 'f', 6),
+                                  QString::number(end - cut->from, 'f', 6));
+        trim += QStringLiteral(",asetnsamples=n=64:p=0,aselect='not(%1)',asetpts=N/SR/TB")
+                    .arg(stretches.join(QLatin1Char('+')));
+    }
+    if (gainDecibels) {
+        step.arguments[4] = trim + QLatin1Char(',') + step.arguments.at(4);
+    } else {
+        step.arguments.insert(3, QStringLiteral("-af"));
+        step.arguments.insert(4, trim);
+    }
+    return step;
+}
+
 ToolStep commonMp3ExcerptStep(const QString& input, double start, double seconds,
                               const QString& output, double gainDecibels)
 {
@@ -41,10 +71,10 @@ ToolStep commonMp3ExcerptStep(const QString& input, double start, double seconds
 }
 
 ToolStep commonMp3FromSamplesStep(const QString& input, int rate, const QString& output,
-                                  std::optional<double> gainDecibels)
+                                  std::optional<double> gainDecibels,
+                                  const std::optional<SoundCut>& cut)
 {
-    ToolStep step =
-        gainDecibels ? commonMp3Step(input, output, *gainDecibels) : commonMp3Step(input, output);
+    ToolStep step = commonMp3Step(input, output, gainDecibels, cut);
     step.arguments.insert(0, QStringLiteral("-f"));
     step.arguments.insert(1, QStringLiteral("f32le"));
     step.arguments.insert(2, QStringLiteral("-ar"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/engine/tool_steps.h"
+#include "services/sound_bounds.h"
 
 #include <QString>
 #include <optional>
@@ -14,6 +15,10 @@ ToolStep commonMp3Step(const QString& input, const QString& output);
 // The same with a linear gain in decibels applied on the way: one encode, no dynamics.
 ToolStep commonMp3Step(const QString& input, const QString& output, double gainDecibels);
 
+// The same cut to the stretch `cut` of the source's sound, sample-exact, in the one encode.
+ToolStep commonMp3Step(const QString& input, const QString& output,
+                       std::optional<double> gainDecibels, const std::optional<SoundCut>& cut);
+
 // The same for the stretch of `seconds` from `start` seconds into the source alone.
 ToolStep commonMp3ExcerptStep(const QString& input, double start, double seconds,
                               const QString& output, double gainDecibels);
@@ -21,7 +26,8 @@ ToolStep commonMp3ExcerptStep(const QString& input, double start, double seconds
 // The same from one channel of raw 32-bit float samples at `rate` read from `input` (a
 // pipe this process writes what it decoded into).
 ToolStep commonMp3FromSamplesStep(const QString& input, int rate, const QString& output,
-                                  std::optional<double> gainDecibels = std::nullopt);
+                                  std::optional<double> gainDecibels = std::nullopt,
+                                  const std::optional<SoundCut>& cut = std::nullopt);
 
 // One channel of 32-bit float samples at 44.1 kHz, as the common form's encoder is fed:
 // what a source that is not an MPEG audio file is measured from.

@@ -4,8 +4,10 @@
 #include "jobs/common/loudness_level.h"
 #include "jobs/common/mp3_form.h"
 #include "jobs/common/peak_check.h"
+#include "jobs/engine/made_summary.h"
 #include "jobs/engine/prepared_cache.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 namespace tarvo
@@ -43,6 +45,22 @@ QString loudnessMp3Recipe(double target, double ceiling)
              QString::number(LoudnessTolerance));
 }
 
+QString trimmedRecipe(const QString& recipe, const SilenceTrim& trim)
+{
+    QString trimmed = recipe;
+    if (trim.gap >= 0)
+        trimmed += QStringLiteral("\ntrimmed: silence under %1 dBFS at the ends down to %2 s, "
+                                  "sample-exact when encoded, by whole frames with the "
+                                  "summary's delay and padding when copied")
+                       .arg(QString::number(SilenceDecibels), QString::number(trim.gap, 'f', 3));
+    if (trim.inner)
+        trimmed +=
+            QStringLiteral("\ncut inside: silences of %1 s or more down to twice the gap, "
+                           "at least %2 s, encoded")
+                .arg(QString::number(InnerSilenceSeconds), QString::number(InnerSilenceKept));
+    return trimmed;
+}
+
 namespace
 {
 
@@ -56,10 +74,14 @@ bool makeAndCheck(JobContext& context, JobReport& report, const QString& source,
     prepared.source = made->facts;
     prepared.level = made->level;
     prepared.mp3gain = made->mp3gain;
+    // Not decoded again: where its sound lies follows from the source's and the cut.
+    const SoundBounds sound = commonFormBounds(made->facts, made->cut);
+    prepared.prepared.sound = sound;
     report.notices << preparedNotices(source, prepared);
     ExpectedOutput expected = made->expected;
     expected.cause = sourceStateText(made->facts);
     prepared.checked = checkOutput(context, report, source, output, expected, &prepared.prepared);
+    prepared.prepared.sound = sound;
     return prepared.checked;
 }
 
@@ -90,9 +112,19 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
     return true;
 }
 
-QStringList preparedNotices(const QString& source, const PreparedFacts& prepared)
+QStringList innerSilenceNotices(const QString& source, const SoundBounds& sound)
 {
     QStringList notices;
+    for (const auto& [from, seconds] : sound.innerSilences)
+        notices << QStringLiteral("«%1»: тишина %2 с %3")
+                       .arg(QFileInfo(source).fileName(), playTimeText(seconds),
+                            playTimeText(from));
+    return notices;
+}
+
+QStringList preparedNotices(const QString& source, const PreparedFacts& prepared)
+{
+    QStringList notices = innerSilenceNotices(source, prepared.prepared.sound);
     if (const QString notice = cutSourceNotice(source, prepared.source); !notice.isEmpty())
         notices << notice;
     if (const QString notice = damagedSourceNotice(source, prepared.source); !notice.isEmpty())
@@ -108,19 +140,32 @@ QStringList preparedNotices(const QString& source, const PreparedFacts& prepared
 
 std::optional<PreparedSource> makeLevelled(JobContext& context, JobReport& report,
                                            const QString& source, MediaFacts facts,
-                                           const QString& output, const QString& gain, bool copies)
+                                           const QString& output, const QString& gain, bool copies,
+                                           const SilenceTrim& trim)
 {
-    // A copy is only as good as its frames: decoded here first.
-    if (copies && facts.isCommonMp3() && !checkSourceFrames(context, report, source, facts))
+    std::optional<SoundCut> cut;
+    if (trim.any()) {
+        // Where the sound lies is learnt by decoding it, which also judges a copy's frames.
+        if (!findSoundBounds(context, report, source, facts, output + QStringLiteral(".samples")))
+            return std::nullopt;
+        cut = trimmedStretch(facts.sound, trim);
+        // Decoded clean is no leave to copy a source its job converts.
+        if (!copies && copiesAsItIs(facts))
+            facts.damage.readableSeconds = -1;
+    } else if (copies && facts.isCommonMp3() &&
+               !checkSourceFrames(context, report, source, facts)) {
+        // A copy is only as good as its frames: decoded here first.
         return std::nullopt;
+    }
     PartMaking making = PartMaking::Encoded;
-    if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making))
+    if (!makeCommonForm(context, report, source, facts, output, std::nullopt, making, &cut))
         return std::nullopt;
     context.Status(QStringLiteral("Нормализация звука ") + source, -1, -1);
     ToolRun level;
     if (!runStep(context, report, source, levelStep(output, gain), &level))
         return std::nullopt;
-    PreparedSource made{facts, commonFormExpected(facts, making)};
+    PreparedSource made{facts, commonFormExpected(facts, making, cut)};
+    made.cut = cut;
     made.mp3gain = checkMp3gainLevel(context, report, source, output, level.output);
     if (context.cancelled())
         return std::nullopt;
@@ -130,32 +175,37 @@ std::optional<PreparedSource> makeLevelled(JobContext& context, JobReport& repor
 bool preparedByMp3gain(JobContext& context, JobReport& report, const QString& source,
                        const QString& output, const QString& gain, bool copies,
                        PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
-                       QByteArray* cacheKey)
+                       QByteArray* cacheKey, const SilenceTrim& trim)
 {
     return preparedOrMade(
-        context, report, source, levelledMp3Recipe(gain, copies), output, prepared,
-        [&] { return makeLevelled(context, report, source, probe(), output, gain, copies); },
+        context, report, source, trimmedRecipe(levelledMp3Recipe(gain, copies), trim), output,
+        prepared,
+        [&] { return makeLevelled(context, report, source, probe(), output, gain, copies, trim); },
         cacheKey);
 }
 
 bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& source,
                         const QString& output, double target, double ceiling,
                         PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
-                        QByteArray* cacheKey)
+                        QByteArray* cacheKey, const SilenceTrim& trim)
 {
     return preparedOrMade(
-        context, report, source, loudnessMp3Recipe(target, ceiling), output, prepared,
+        context, report, source, trimmedRecipe(loudnessMp3Recipe(target, ceiling), trim), output,
+        prepared,
         [&]() -> std::optional<PreparedSource> {
             MediaFacts facts = probe();
             const std::optional<LoudnessMade> made =
                 makeAtLoudness(context, report, source, facts, output, target, ceiling,
-                               output + QStringLiteral(".samples"));
+                               output + QStringLiteral(".samples"), trim);
             if (!made)
                 return std::nullopt;
-            return PreparedSource{
+            PreparedSource prepared{
                 facts,
-                commonFormExpected(facts, made->encoded ? PartMaking::Encoded : PartMaking::Copied),
+                commonFormExpected(facts, made->encoded ? PartMaking::Encoded : PartMaking::Copied,
+                                   made->cut),
                 made->level};
+            prepared.cut = made->cut;
+            return prepared;
         },
         cacheKey);
 }

@@ -22,6 +22,9 @@ QString levelledMp3Recipe(const QString& gain, bool copiesCommonForm = true);
 // dBTP: the mode, the figures and the steps, so that no other levelling's entry matches.
 QString loudnessMp3Recipe(double target, double ceiling);
 
+// What a recipe gains when silence is cut as `trim` says (nothing when it is not).
+QString trimmedRecipe(const QString& recipe, const SilenceTrim& trim);
+
 // What the steps that prepared a source learnt of it: its facts, and what they meant to
 // make of it; levelled to a loudness target, what it measured.
 struct PreparedSource {
@@ -29,6 +32,7 @@ struct PreparedSource {
     ExpectedOutput expected;
     std::optional<PreparedFacts::Level> level = {};
     std::optional<PreparedFacts::Mp3gain> mp3gain = {};
+    std::optional<SoundCut> cut = {}; // the stretch of the source's sound it plays
 };
 
 // `output` as `make` would make it from `source` by `recipe`, checked against the source's
@@ -45,20 +49,26 @@ bool preparedOrMade(JobContext& context, JobReport& report, const QString& sourc
 
 // `source` made into `output` in the common MP3 form and levelled by mp3gain's `gain`: a
 // copy of its frames when `copies` and it is in the form and decodes clean, else one encode
-// (of what reads, for a damaged MPEG audio file); its true peak measured afterwards.
+// (of what reads, for a damaged MPEG audio file); its true peak measured afterwards. With a
+// `trim` the source is decoded first to find its sound, and its silence is cut so.
 std::optional<PreparedSource> makeLevelled(JobContext& context, JobReport& report,
                                            const QString& source, MediaFacts facts,
-                                           const QString& output, const QString& gain, bool copies);
+                                           const QString& output, const QString& gain, bool copies,
+                                           const SilenceTrim& trim = {});
 
 // The same from the cache or made (and then kept there); `probe` tells the source's facts
 // when it is made.
 bool preparedByMp3gain(JobContext& context, JobReport& report, const QString& source,
                        const QString& output, const QString& gain, bool copies,
                        PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
-                       QByteArray* cacheKey = nullptr);
+                       QByteArray* cacheKey = nullptr, const SilenceTrim& trim = {});
+
+// Dead air inside a file: "«Трек 9.mp3»: тишина 1:12 с 3:41" for each silence of
+// InnerSilenceSeconds or longer that `sound` found, where it plays in that file.
+QStringList innerSilenceNotices(const QString& source, const SoundBounds& sound);
 
 // What the user is told of a prepared file, the same whether it was made now or taken from
-// the cache: its source cut or damaged, its level left under its target.
+// the cache: its source cut or damaged, its level left under its target, dead air inside.
 QStringList preparedNotices(const QString& source, const PreparedFacts& prepared);
 
 // `source` in the common MP3 form at `target` LUFS under `ceiling` (makeAtLoudness), from
@@ -67,6 +77,6 @@ QStringList preparedNotices(const QString& source, const PreparedFacts& prepared
 bool preparedAtLoudness(JobContext& context, JobReport& report, const QString& source,
                         const QString& output, double target, double ceiling,
                         PreparedFacts& prepared, const std::function<MediaFacts()>& probe,
-                        QByteArray* cacheKey = nullptr);
+                        QByteArray* cacheKey = nullptr, const SilenceTrim& trim = {});
 
 } // namespace tarvo

@@ -275,7 +275,8 @@ JobDefinition convertJob()
         loudnessOption(),
         keepExistingOption(),
     };
-    job.options += levelOptions(false);
+    // Files converted one by one meet no other: nothing to trim for.
+    job.options += levelOptions(false, false);
     job.prepare = [](const JobRequest& request) {
         ConvertOptions options;
         options.type = request.value(QStringLiteral("to"));

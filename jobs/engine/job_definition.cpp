@@ -8,7 +8,9 @@ QString JobDefinition::usage() const
     QStringList words{command};
     for (const JobOption& item : options) {
         QString word = QStringLiteral("--") + item.name;
-        if (!item.valueName.isEmpty())
+        if (item.valueOptional)
+            word += QStringLiteral("[=%1]").arg(item.valueName);
+        else if (!item.valueName.isEmpty())
             word += QLatin1Char(' ') + item.valueName;
         // An option with a settings-file value may be left out.
         if (item.fallback || item.valueName.isEmpty() || item.repeatable || item.optional ||

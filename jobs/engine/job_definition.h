@@ -41,6 +41,8 @@ struct JobOption {
     QString excludes = {};
     OptionQualifier qualifier = {};
     bool optional = false; // may be left out though nothing fills it in (--date: today)
+    // Given alone it is a flag ("on"); its value follows "=" (--trim-silence=0.5).
+    bool valueOptional = false;
 };
 
 // What a front hands a job: option values (a flag as "1"), in the order given, and the

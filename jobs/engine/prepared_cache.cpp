@@ -29,7 +29,7 @@ namespace
 
 // Changed whenever what an entry holds or how a key is made changes: old entries then
 // simply stop matching.
-constexpr char FormatVersion[] = "tarvo-prepared-5";
+constexpr char FormatVersion[] = "tarvo-prepared-6";
 const QString EntrySuffix = QStringLiteral(".entry");
 // The streams an earlier layout kept beside entries, each file twice: nothing reads them,
 // the next trim removes them.

@@ -41,6 +41,30 @@ QJsonObject damageJson(const SoundDamage& damage)
             {QStringLiteral("readableSeconds"), damage.readableSeconds}};
 }
 
+QJsonObject soundJson(const SoundBounds& sound)
+{
+    QJsonArray inner;
+    for (const auto& [from, seconds] : sound.innerSilences)
+        inner.append(QJsonArray{from, seconds});
+    return {{QStringLiteral("start"), sound.start},
+            {QStringLiteral("end"), sound.end},
+            {QStringLiteral("length"), sound.length},
+            {QStringLiteral("innerSilences"), inner}};
+}
+
+SoundBounds soundFrom(const QJsonObject& json)
+{
+    SoundBounds sound;
+    sound.start = json.value(QStringLiteral("start")).toDouble(-1);
+    sound.end = json.value(QStringLiteral("end")).toDouble(-1);
+    sound.length = json.value(QStringLiteral("length")).toDouble(-1);
+    for (const QJsonValue& silence : json.value(QStringLiteral("innerSilences")).toArray()) {
+        const QJsonArray pair = silence.toArray();
+        sound.innerSilences.append({pair.at(0).toDouble(), pair.at(1).toDouble()});
+    }
+    return sound;
+}
+
 SoundDamage damageFrom(const QJsonObject& json)
 {
     SoundDamage damage;
@@ -85,7 +109,8 @@ QJsonObject factsJson(const MediaFacts& facts)
             {QStringLiteral("image"), facts.image},
             {QStringLiteral("length"), lengthJson(facts.length)},
             {QStringLiteral("claimedSeconds"), facts.claimedSeconds},
-            {QStringLiteral("damage"), damageJson(facts.damage)}};
+            {QStringLiteral("damage"), damageJson(facts.damage)},
+            {QStringLiteral("sound"), soundJson(facts.sound)}};
 }
 
 MediaFacts factsFrom(const QJsonObject& json)
@@ -110,6 +135,7 @@ MediaFacts factsFrom(const QJsonObject& json)
     facts.length = lengthFrom(json.value(QStringLiteral("length")));
     facts.claimedSeconds = json.value(QStringLiteral("claimedSeconds")).toDouble(-1);
     facts.damage = damageFrom(json.value(QStringLiteral("damage")).toObject());
+    facts.sound = soundFrom(json.value(QStringLiteral("sound")).toObject());
     return facts;
 }
 

@@ -47,17 +47,22 @@ bool preparedLevelled(JobContext& context, JobReport& report, const QString& sou
                       const std::function<MediaFacts()>& probe)
 {
     if (level.byLoudness())
-        return preparedAtLoudness(context, report, source, copy, level.commercial, level.ceiling,
-                                  prepared, [&] {
-                                      const MediaFacts facts = probe();
-                                      context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
-                                      return facts;
-                                  });
-    return preparedByMp3gain(context, report, source, copy, LevelGain, false, prepared, [&] {
-        const MediaFacts facts = probe();
-        context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
-        return facts;
-    });
+        return preparedAtLoudness(
+            context, report, source, copy, level.commercial, level.ceiling, prepared,
+            [&] {
+                const MediaFacts facts = probe();
+                context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
+                return facts;
+            },
+            nullptr, level.silenceTrim());
+    return preparedByMp3gain(
+        context, report, source, copy, LevelGain, false, prepared,
+        [&] {
+            const MediaFacts facts = probe();
+            context.setTimeBoundMs(toolTimeBoundMs(facts.length.seconds));
+            return facts;
+        },
+        nullptr, level.silenceTrim());
 }
 
 // The commercial in the common form, levelled, after the jingle, levelled again: checked

@@ -10,6 +10,7 @@
 #include "jobs/common/prepared_form.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/per_input_runner.h"
+#include "jobs/join_mp3/join_pauses.h"
 #include "services/media_probe.h"
 
 #include <QFileInfo>
@@ -34,21 +35,51 @@ QString namePart(const QString& path)
 
 // The source's track file: a copy when it is already in the common form and its frames
 // decode clean, otherwise a conversion; then levelled and checked against the source.
+// Trimmed, its silence is cut to none at either end: the typed pause alone parts two tracks.
 bool prepareTrack(InputWork& work, const QString& trackFile, const LevelTargets& level,
                   PreparedFacts& prepared)
 {
     JobContext& context = work.context;
+    const SilenceTrim trim{level.trimGap >= 0 ? 0.0 : -1.0, level.cutInner};
+    const auto probe = [&work] {
+        probeInput(work);
+        return work.facts;
+    };
     if (level.byLoudness())
         return preparedAtLoudness(context, work.report, work.input, trackFile, level.commercial,
-                                  level.ceiling, prepared, [&work] {
-                                      probeInput(work);
-                                      return work.facts;
-                                  });
+                                  level.ceiling, prepared, probe, nullptr, trim);
     return preparedByMp3gain(context, work.report, work.input, trackFile, LevelGain, true, prepared,
-                             [&work] {
-                                 probeInput(work);
-                                 return work.facts;
-                             });
+                             probe, nullptr, trim);
+}
+
+// The pause between each two trimmed tracks made of whole silent frames of `silent`, so
+// that it is the typed pause from sound to sound: written beside it, one a joint, and named
+// in `buffer` in place of the pause file (left out where the joint needs none). False with
+// a failure in the report when one cannot be written.
+bool fitPauses(JobReport& report, const QString& silent, double pause,
+               const QStringList& trackFiles, const QList<SoundBounds>& bounds, QStringList& buffer,
+               ExpectedOutput& expected)
+{
+    QStringList fitted;
+    for (qsizetype k = 0; k < trackFiles.size(); ++k) {
+        fitted << trackFiles.at(k);
+        if (k + 1 == trackFiles.size())
+            break;
+        const int frames = pauseFrames(pause, jointSilence(trackFiles.at(k), bounds.at(k),
+                                                           trackFiles.at(k + 1), bounds.at(k + 1)));
+        if (frames == 0)
+            continue;
+        const QString joint = silent.chopped(4) + QStringLiteral("%1.mp3").arg(k);
+        QString error;
+        if (!writePauseFrames(silent, joint, frames, &error)) {
+            addFailure(report, joint, step::Pause, -1, error);
+            return false;
+        }
+        fitted << joint;
+        expected.add(pauseFramesSeconds(frames), PartMaking::Copied);
+    }
+    buffer = fitted;
+    return true;
 }
 
 } // namespace
@@ -205,6 +236,9 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     // Levelled to a target, how loud each track measured: the join lies between them.
     QList<double> levels(n, std::nan(""));
     double* const levelOf = levels.data();
+    // Trimmed, where each track's sound lies: the pauses are fitted to it.
+    QList<SoundBounds> bounds(n);
+    SoundBounds* const boundsOf = bounds.data();
     PerInputOptions perInput;
     perInput.progressTotal = n + 1;
     perInput.probeLength = false; // probed only when prepared here, not from the cache
@@ -217,6 +251,7 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
             if (!prepareTrack(work, trackFiles.at(work.index), options.level, prepared))
                 return false;
             lengthOf[work.index] = prepared.prepared.length;
+            boundsOf[work.index] = prepared.prepared.sound;
             if (prepared.level)
                 levelOf[work.index] = prepared.level->made.integrated;
             return true;
@@ -246,18 +281,31 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
     context.setTimeBoundMs(toolTimeBoundMs(expected.lengthKnown ? expected.seconds : -1));
 
     const QString listFile = temp + QStringLiteral("concat.txt");
+    const bool trimmed = options.level.trimGap >= 0;
     QString error;
-    if (!writeConcatList(listFile, buffer, &error)) {
+    // Trimmed, the list names the pauses fitted to each joint, made from the pause file.
+    if (!trimmed && !writeConcatList(listFile, buffer, &error)) {
         addFailure(report, listFile, step::Join, -1, error);
         return report;
     }
     if (n > 1 && !pauseAside && !makePause(context, report))
         return context.cancelled() ? stopped(report) : report;
+    if (trimmed) {
+        if (n > 1 && !fitPauses(report, silent, options.pause.toDouble(), trackFiles, bounds,
+                                buffer, expected))
+            return report;
+        if (n == 1)
+            buffer = trackFiles;
+        if (!writeConcatList(listFile, buffer, &error)) {
+            addFailure(report, listFile, step::Join, -1, error);
+            return report;
+        }
+    }
 
     // The tools write only in the temporary folder; the result reaches the output folder
     // once it is checked.
     const QString joined = temp + QStringLiteral("joined.mp3");
-    if (n > 1)
+    if (n > 1 && !trimmed)
         expected.add(pauseFacts.length, PartMaking::Copied, n - 1);
     ToolRun tagRun;
     MadeOutput output;

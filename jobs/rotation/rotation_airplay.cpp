@@ -1,3 +1,4 @@
+#include "jobs/common/prepared_form.h"
 #include "jobs/engine/delivery.h"
 #include "jobs/engine/tool_steps.h"
 #include "jobs/rotation/rotation_parts.h"
@@ -61,8 +62,16 @@ QStringList writeAirplayReport(const RotationBuildOptions& options, const QStrin
                                          commercial.campaign};
     const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
     const AirplayReport airplay = airplayReport(loop, commercials, options.hours, day);
-    const AirplayHeading heading{
+    AirplayHeading heading{
         options.shop.isEmpty() ? QFileInfo(options.baseName).fileName() : options.shop, day};
+    for (int position = 0; position < plan.size(); ++position) {
+        if (!entries.value(position).placed)
+            continue;
+        for (const QString& line :
+             innerSilenceNotices(plan.at(position), entries.at(position).sound))
+            if (!heading.deadAir.contains(line))
+                heading.deadAir << line;
+    }
     // A rotation carried for a week plays on days its campaigns may not: said where the
     // run's summary is read, not only in the report.
     for (const AirplayRow& row : airplay.rows) {

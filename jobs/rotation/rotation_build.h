@@ -5,6 +5,7 @@
 #include "jobs/engine/job_definition.h"
 #include "jobs/engine/job_report.h"
 #include "jobs/rotation/chain/airplay_report.h"
+#include "services/sound_bounds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -67,6 +68,7 @@ struct RotationEntry {
     double seconds = -1; // its length as the output check found it
     std::optional<Loudness> loudness;
     QByteArray cacheKey; // its prepared entry's, empty without the cache
+    SoundBounds sound;   // where its sound lies, when it was decoded
 };
 
 // The message that refuses the job (the base name as a file name, the output folder, then

@@ -159,14 +159,15 @@ QList<RotationEntry> Lister_Convert(const QStringList& FList, const QStringList&
             };
             const bool prepared =
                 level.byLoudness()
-                    ? preparedAtLoudness(job, work.report, source.path, track,
-                                         source.type == QLatin1String("R") ? level.commercial
-                                                                           : level.music,
-                                         level.ceiling, facts, probe, &entry.cacheKey)
+                    ? preparedAtLoudness(
+                          job, work.report, source.path, track,
+                          source.type == QLatin1String("R") ? level.commercial : level.music,
+                          level.ceiling, facts, probe, &entry.cacheKey, level.silenceTrim())
                     : preparedByMp3gain(job, work.report, source.path, track,
                                         rotationGain(source.type), true, facts, probe,
-                                        &entry.cacheKey);
+                                        &entry.cacheKey, level.silenceTrim());
             entry.seconds = facts.prepared.length.seconds;
+            entry.sound = facts.prepared.sound;
             if (!prepared)
                 return false;
             if (facts.level)

@@ -71,7 +71,9 @@ private slots:
         QTest::newRow("before a command") << QStringList{"--"} << "--help|--version";
         QTest::newRow("options of its own command only")
             << QStringList{"jingle", "--"}
-            << "--ad-lufs|--ceiling|--help|--jingle|--jobs|--keep-existing|--level|--loudness|--no-cache|--out-dir";
+            << "--ad-lufs|--ceiling|--cut-inner-silence|--help|--jingle|--jobs|--keep-existing|--"
+               "level|--loudness|--no-"
+               "cache|--out-dir|--trim-silence";
         QTest::newRow("--level") << QStringList{"join", "--level", ""} << "lufs|mp3gain";
         QTest::newRow("--no-cache") << QStringList{"rotation", "--no"} << "--no-cache";
         QTest::newRow("options of cache") << QStringList{"cache", "--"} << "--clear|--size";

@@ -182,6 +182,10 @@ private slots:
         QTest::newRow("pause with a comma")
             << QStringList{"join", "--pause", "1,5", "--out-dir", "@out", "@src/a.wav"} << 2 << "^$"
             << "неверная длина паузы: 1,5";
+        QTest::newRow("trim silence, not a length")
+            << QStringList{"join", "--trim-silence=yes", "--out-dir", "@out", "@src/a.wav"} << 2
+            << "^$"
+            << "неверная длина тишины по краям: yes";
         QTest::newRow("no output folder")
             << QStringList{"join", "--out-dir", "@out/none", "@src/a.wav"} << 2 << "^$"
             << "Укажите существующую директорию выгрузки";
@@ -192,6 +196,12 @@ private slots:
         QTest::newRow("join made")
             << QStringList{"join",   "--pause", "0.5",        "--out-dir", "@out",
                            "--name", "mix",     "@src/a.wav", "@src/b.mp3"}
+            << 0 << "^@out/mix" + stamp + "$"
+            << "";
+        // Alone, the option is a flag: the next word is the next option, not its value.
+        QTest::newRow("join trimmed")
+            << QStringList{"join", "--trim-silence", "--out-dir", "@out", "--name",
+                           "mix",  "@src/a.wav",     "@src/b.mp3"}
             << 0 << "^@out/mix" + stamp + "$"
             << "";
         QTest::newRow("join, a source fails")

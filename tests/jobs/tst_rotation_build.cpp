@@ -456,7 +456,7 @@ private slots:
         options.plan[1] = "/m/" + name + "/ab.mp3";
         QCOMPARE(checkRotationInputs(options), QString());
 
-        const QList<RotationEntry> entries(3, RotationEntry{true, 61.4, {}, {}});
+        const QList<RotationEntry> entries(3, RotationEntry{true, 61.4, {}, {}, {}});
         const QString playlist = QString::fromUtf8(
             rotationPlaylist(QStringList{"/m/one.mp3", "/m/" + name, "/r/ad.mp3"}, entries));
         QCOMPARE(

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -79,6 +80,40 @@ QString probe(const QString& path, const QString& entry, const QString& stream)
 double duration(const QString& path)
 {
     return probe(path, QStringLiteral("format=duration")).toDouble();
+}
+
+SilenceEdges silenceEdges(const QString& path, double shortest)
+{
+    SilenceEdges edges;
+    edges.length = decodedSeconds(path);
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+                   path, QStringLiteral("-af"),
+                   QStringLiteral("silencedetect=n=-60dB:d=%1").arg(shortest), QStringLiteral("-f"),
+                   QStringLiteral("null"), QStringLiteral("-")});
+    process.waitForFinished(60000);
+    const QString said = QString::fromUtf8(process.readAllStandardError());
+    static const QRegularExpression mark(QStringLiteral("silence_(start|end): (-?[0-9.]+)"));
+    QList<std::pair<double, double>> silences;
+    for (auto match = mark.globalMatch(said); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const double at = found.captured(2).toDouble();
+        if (found.captured(1) == QLatin1String("start"))
+            silences.append({std::max(0.0, at), edges.length});
+        else if (!silences.isEmpty())
+            silences.last().second = at;
+    }
+    constexpr double Edge = 0.005;
+    for (const auto& [from, to] : silences) {
+        if (from <= Edge)
+            edges.leading = to - from;
+        else if (to >= edges.length - Edge)
+            edges.trailing = to - from;
+        else
+            edges.inside.append({from, to});
+    }
+    return edges;
 }
 
 double decodedSeconds(const QString& path)

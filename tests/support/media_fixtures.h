@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace tarvo::test
 {
@@ -59,6 +61,17 @@ bool appendBytes(const QString& file, const QByteArray& bytes);
 // How long a file plays as ffmpeg decodes it (its samples counted, whatever its header says);
 // -1 when it does not decode.
 double decodedSeconds(const QString& path);
+
+// Where ffmpeg's silencedetect (-60 dB, at least `shortest` seconds) finds silence in a
+// file: at its start and end (0 when none) and inside it, and how long it plays.
+struct SilenceEdges {
+    double leading = 0;
+    double trailing = 0;
+    QList<std::pair<double, double>> inside; // from, to
+    double length = -1;
+    double sound() const { return length - leading - trailing; }
+};
+SilenceEdges silenceEdges(const QString& path, double shortest = 0.02);
 
 // Damage an MP3 as a failing drive or a careless program leaves it, made from a clean one:
 // zeros over the bytes from `from` to `to` (fractions of the file); `count` bits flipped

@@ -342,6 +342,12 @@ QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& headin
             html += QStringLiteral("<li>%1</li>\n").arg(change.toHtmlEscaped());
         html += QStringLiteral("</ul>\n");
     }
+    if (!heading.deadAir.isEmpty()) {
+        html += QStringLiteral("<p>Тишина внутри треков:</p>\n<ul>\n");
+        for (const QString& line : heading.deadAir)
+            html += QStringLiteral("<li>%1</li>\n").arg(line.toHtmlEscaped());
+        html += QStringLiteral("</ul>\n");
+    }
     html += QStringLiteral("</body>\n</html>\n");
     return html.toUtf8();
 }

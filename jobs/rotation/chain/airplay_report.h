@@ -97,6 +97,8 @@ QString airplayHtmlName(const QString& baseName);
 struct AirplayHeading {
     QString shop; // the shop's name, or the archive's base name
     QDate date;   // the day the rotation is built for
+    // Dead air inside the loop's files, one line each ("«Трек 9.mp3»: тишина 1:12 с 3:41").
+    QStringList deadAir = {};
 };
 
 // UTF-8 with a byte-order mark, ";"-separated, a header row, one row per commercial: file,
@@ -110,7 +112,7 @@ QByteArray airplayCsv(const AirplayReport& report);
 QStringList airplayCsvHeader();
 
 // A printable page with the same table, the shop and the day in its heading, dates as a
-// person reads them, and each campaign's change said under the table.
+// person reads them, each campaign's change said under the table, then the dead air.
 QByteArray airplayHtml(const AirplayReport& report, const AirplayHeading& heading);
 
 // The CSV conventions of the reports, for every one of them: the byte-order mark, cells

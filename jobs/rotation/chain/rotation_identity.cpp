@@ -19,10 +19,13 @@ namespace
 
 QString recipeOf(const QString& type, const LevelTargets& level)
 {
+    // As the build prepares it: its trim is part of what it made.
     if (level.byLoudness())
-        return loudnessMp3Recipe(type == QLatin1String("R") ? level.commercial : level.music,
-                                 level.ceiling);
-    return levelledMp3Recipe(rotationGain(type));
+        return trimmedRecipe(
+            loudnessMp3Recipe(type == QLatin1String("R") ? level.commercial : level.music,
+                              level.ceiling),
+            level.silenceTrim());
+    return trimmedRecipe(levelledMp3Recipe(rotationGain(type)), level.silenceTrim());
 }
 
 // Without a cache, the parts its key is made of, hashed alike.

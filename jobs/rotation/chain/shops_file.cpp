@@ -1,5 +1,7 @@
 #include "jobs/rotation/chain/shops_file.h"
 
+#include "jobs/common/level_targets.h"
+
 #include "jobs/rotation/output_checks.h"
 #include "settings/ini_file.h"
 
@@ -19,10 +21,10 @@ const QStringList AudioSuffixes = {
     QStringLiteral("wma"), QStringLiteral("aif"),  QStringLiteral("aiff"), QStringLiteral("mp2"),
 };
 
-const QStringList SingleKeys = {QStringLiteral("out"),           QStringLiteral("name"),
-                                QStringLiteral("loose"),         QStringLiteral("every"),
-                                QStringLiteral("every_minutes"), QStringLiteral("artist_gap"),
-                                QStringLiteral("hours"),         QStringLiteral("start")};
+const QStringList SingleKeys = {
+    QStringLiteral("out"),   QStringLiteral("name"),          QStringLiteral("loose"),
+    QStringLiteral("every"), QStringLiteral("every_minutes"), QStringLiteral("artist_gap"),
+    QStringLiteral("hours"), QStringLiteral("start"),         QStringLiteral("trim_silence")};
 const QStringList ListKeys = {QStringLiteral("music"), QStringLiteral("ad")};
 
 // "~/x" from the home folder, "x" from the file's folder.
@@ -69,6 +71,9 @@ QString readShop(const IniFile& ini, const QString& folder, Shop& shop)
         shop.start != QLatin1String("music"))
         return QStringLiteral("start = %1: нужно ad (начать с ролика) или music (с музыки)")
             .arg(shop.start);
+    shop.trimSilence = single("trim_silence");
+    if (const QString problem = trimProblem(shop.trimSilence); !problem.isEmpty())
+        return QStringLiteral("trim_silence = %1: %2").arg(shop.trimSilence, problem);
 
     for (const QString& music : ini.values(name, QStringLiteral("music"))) {
         if (music.isEmpty())

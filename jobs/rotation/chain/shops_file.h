@@ -29,6 +29,9 @@ struct Shop {
     QString artistGap;    // "artist_gap"
     QString hours;        // "hours": "09:00-21:00"
     QString start;        // "start": "ad" or "music"
+    // "trim_silence": "on", "off" or the seconds of silence kept at each end; empty: as the
+    // levelling decides.
+    QString trimSilence;
     // What is wrong with the section (a line not understood, an unknown key, a bad
     // campaign): the shop is not built, the others are. Empty when it may be built.
     QString problem;

@@ -1,5 +1,7 @@
 #include "jobs/rotation/chain/shops_run.h"
 
+#include "jobs/common/level_targets.h"
+
 #include "jobs/engine/made_summary.h"
 #include "jobs/job_table.h"
 #include "jobs/rotation/chain/chain_airplay.h"
@@ -159,6 +161,7 @@ JobRequest shopRequest(const Shop& shop, const QString& date, QString* problem)
         {QStringLiteral("artist-gap"), shop.artistGap},
         {QStringLiteral("hours"), shop.hours},
         {QStringLiteral("start"), shop.start},
+        {TrimSilenceOption, shop.trimSilence},
         {QStringLiteral("date"), date}};
     for (const auto& [key, value] : rule) {
         if (!value.isEmpty())

@@ -83,6 +83,7 @@ private slots:
                "[Пусто]\nout = /o\n"
                "[Два правила]\nout = /o\nmusic = /lib\nevery = 4\nevery_minutes = 15\n"
                "[Начало]\nout = /o\nmusic = /lib\nstart = rolic\n"
+               "[Тишина]\nout = /o\nmusic = /lib\ntrim_silence = yes\n"
                "[Хороший]\nout = /o\nmusic = /lib\n"
                "[хороший]\nout = /p\nmusic = /lib\n"
             << ""
@@ -98,6 +99,7 @@ private slots:
                            "Пусто => не указано ни music, ни ad",
                            "Два правила => every и every_minutes не сочетаются",
                            "Начало => start = rolic: нужно ad (начать с ролика) или music",
+                           "Тишина => trim_silence = yes: неверная длина тишины по краям",
                            "Хороший | /o |  | zip | /lib |  | //// | ",
                            "хороший => магазин «хороший» уже описан выше"};
         // One folder, two rotations: the later shop is refused, not left to replace the first.
@@ -157,7 +159,7 @@ private slots:
                                               "music = music\nmusic = single.mp3\n"
                                               "ad = ads | 2026-12-01 | | 6-7\n"
                                               "every = 3\nhours = 08:00-20:00\n"
-                                              "start = music\n",
+                                              "start = music\ntrim_silence = 0.5\n",
                                               root.path());
         QCOMPARE(file.shops.size(), 1);
         QString problem;
@@ -174,6 +176,7 @@ private slots:
         QVERIFY(!request.values.contains("every-minutes"));
         QCOMPARE(request.value("hours"), QString("08:00-20:00"));
         QCOMPARE(request.value("start"), QString("music"));
+        QCOMPARE(request.value("trim-silence"), QString("0.5"));
         QCOMPARE(request.value("date"), QString("2026-12-19"));
         QCOMPARE(request.value("shop"), QString("Центр"));
 

@@ -233,7 +233,8 @@ std::optional<Mp3Trim> planMp3Trim(const unsigned char* data, qsizetype size,
     return trim;
 }
 
-bool writeMp3Trim(const QString& source, const QString& target, const Mp3Trim& trim, QString* error)
+bool writeMp3Pieces(const QString& source, const QString& target, const QList<Mp3Piece>& pieces,
+                    const std::function<bool()>& cancelled, QString* error)
 {
     QFile in(source);
     QFile out(target);
@@ -245,29 +246,44 @@ bool writeMp3Trim(const QString& source, const QString& target, const Mp3Trim& t
         QFile::remove(target);
         return false;
     };
+    const auto unread = [&] {
+        return failed(QStringLiteral("не удалось прочитать %1: %2").arg(source, in.errorString()));
+    };
+    const auto unwritten = [&] {
+        return failed(QStringLiteral("не удалось записать %1: %2").arg(target, out.errorString()));
+    };
     if (!in.open(QIODevice::ReadOnly))
         return failed(QStringLiteral("не удалось открыть %1: %2").arg(source, in.errorString()));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return failed(QStringLiteral("не удалось создать %1: %2").arg(target, out.errorString()));
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    for (const Mp3Piece& piece : trim.pieces) {
-        QByteArray bytes = piece.bytes;
-        if (piece.to > piece.from) {
-            if (!in.seek(piece.from))
-                return failed(
-                    QStringLiteral("не удалось прочитать %1: %2").arg(source, in.errorString()));
-            bytes = in.read(piece.to - piece.from);
-            if (bytes.size() != piece.to - piece.from)
-                return failed(
-                    QStringLiteral("не удалось прочитать %1: %2").arg(source, in.errorString()));
+    for (const Mp3Piece& piece : pieces) {
+        if (piece.to <= piece.from) {
+            if (out.write(piece.bytes) != piece.bytes.size())
+                return unwritten();
+            continue;
         }
-        if (out.write(bytes) != bytes.size())
-            return failed(
-                QStringLiteral("не удалось записать %1: %2").arg(target, out.errorString()));
+        if (!in.seek(piece.from))
+            return unread();
+        for (qint64 left = piece.to - piece.from; left > 0;) {
+            if (cancelled && cancelled())
+                return failed(QString());
+            const QByteArray chunk = in.read(std::min<qint64>(left, 1 << 20));
+            if (chunk.isEmpty())
+                return unread();
+            if (out.write(chunk) != chunk.size())
+                return unwritten();
+            left -= chunk.size();
+        }
     }
     if (!out.flush())
-        return failed(QStringLiteral("не удалось записать %1: %2").arg(target, out.errorString()));
+        return unwritten();
     return true;
+}
+
+bool writeMp3Trim(const QString& source, const QString& target, const Mp3Trim& trim, QString* error)
+{
+    return writeMp3Pieces(source, target, trim.pieces, {}, error);
 }
 
 } // namespace tarvo

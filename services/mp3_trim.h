@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tarvo
@@ -57,6 +58,11 @@ std::optional<Mp3Trim> planMp3Trim(const unsigned char* data, qsizetype size,
 // another, the end of the last whole one last; nothing when they are not one layer 3 stream.
 std::optional<QList<qint64>> mp3FrameOffsets(const unsigned char* data, qsizetype size,
                                              const Mp3Frames& frames);
+
+// Writes the new file `target` of `source`'s pieces one after the other, in chunks, stopping
+// (its file removed) once `cancelled` says so.
+bool writeMp3Pieces(const QString& source, const QString& target, const QList<Mp3Piece>& pieces,
+                    const std::function<bool()>& cancelled, QString* error);
 
 // Writes the new file `target` of `source` cut as `trim` says.
 bool writeMp3Trim(const QString& source, const QString& target, const Mp3Trim& trim,

@@ -17,47 +17,6 @@ namespace tarvo
 namespace
 {
 
-// The bytes of `source` in `ranges` ([from, to) each) written to the new file `target`.
-bool writeRanges(JobContext& context, const QString& source, const QString& target,
-                 const QList<std::pair<qint64, qint64>>& ranges, QString* error)
-{
-    QFile in(source);
-    QFile out(target);
-    QFile::remove(target);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("не удалось открыть %1: %2").arg(source, in.errorString());
-        return false;
-    }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = QStringLiteral("не удалось создать %1: %2").arg(target, out.errorString());
-        return false;
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray chunk;
-    for (const auto& [from, to] : ranges) {
-        if (!in.seek(from)) {
-            *error = QStringLiteral("не удалось прочитать %1: %2").arg(source, in.errorString());
-            return false;
-        }
-        for (qint64 left = to - from; left > 0;) {
-            if (context.cancelled())
-                return false;
-            chunk = in.read(std::min<qint64>(left, 1 << 20));
-            if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-                *error = QStringLiteral("не удалось скопировать %1: %2")
-                             .arg(source, chunk.isEmpty() ? in.errorString() : out.errorString());
-                return false;
-            }
-            left -= chunk.size();
-        }
-    }
-    if (!out.flush()) {
-        *error = QStringLiteral("не удалось записать %1: %2").arg(target, out.errorString());
-        return false;
-    }
-    return true;
-}
-
 // A copy of the source's frames whose header tells what they play: a summary frame that
 // counts other frames than there are is left out, as is what is left of a cut last frame.
 bool copyFrames(JobContext& context, JobReport& report, const QString& source,
@@ -67,18 +26,18 @@ bool copyFrames(JobContext& context, JobReport& report, const QString& source,
     if (!frames || (frames->summaryTruthful() && frames->soundEnd == frames->streamEnd))
         return copyStep(context, report, source, target);
     const qint64 size = QFile(source).size();
-    QList<std::pair<qint64, qint64>> ranges{{0, frames->streamBegin}};
+    QList<Mp3Piece> pieces{{0, frames->streamBegin, {}}};
     if (!frames->summaryTruthful() && frames->summaryBegin >= 0) {
-        ranges << std::pair{frames->streamBegin, frames->summaryBegin}
-               << std::pair{frames->summaryBegin + frames->summaryBytes, frames->soundEnd};
+        pieces << Mp3Piece{frames->streamBegin, frames->summaryBegin, {}}
+               << Mp3Piece{frames->summaryBegin + frames->summaryBytes, frames->soundEnd, {}};
     } else {
-        ranges << std::pair{frames->streamBegin, frames->soundEnd};
+        pieces << Mp3Piece{frames->streamBegin, frames->soundEnd, {}};
     }
-    ranges << std::pair{frames->streamEnd, size};
+    pieces << Mp3Piece{frames->streamEnd, size, {}};
     QString error;
-    if (writeRanges(context, source, target, ranges, &error))
+    if (writeMp3Pieces(
+            source, target, pieces, [&context] { return context.cancelled(); }, &error))
         return true;
-    QFile::remove(target);
     if (!context.cancelled())
         addFailure(report, source, step::Copy, -1, error);
     return false;
@@ -105,7 +64,8 @@ bool copyFramesCut(JobContext& context, JobReport& report, const QString& source
         return false;
     tried = true;
     QString error;
-    if (context.cancelled() || !writeMp3Trim(source, target, *trim, &error)) {
+    if (!writeMp3Pieces(
+            source, target, trim->pieces, [&context] { return context.cancelled(); }, &error)) {
         if (!context.cancelled())
             addFailure(report, source, step::Copy, -1, error);
         return false;

@@ -135,6 +135,15 @@ int openKept(const QString& path, struct stat& status, bool& foreign)
 
 } // namespace
 
+int PreparedCache::openEntry(const QString& path, struct stat& status)
+{
+    bool foreign = false;
+    const int fd = openKept(path, status, foreign);
+    if (foreign)
+        m_damageFound.storeRelease(1);
+    return fd;
+}
+
 PreparedCache::PreparedCache(const QString& folder, qint64 capBytes)
     : m_folder(QDir(folder).absolutePath() + QLatin1Char('/')), m_capBytes(capBytes)
 {
@@ -274,10 +283,7 @@ std::optional<PreparedFacts> PreparedCache::fetch(const QByteArray& key, const Q
     const QString path = entryPath(key);
     struct stat status {
     };
-    bool foreign = false;
-    const OpenFile entry(openKept(path, status, foreign));
-    if (foreign)
-        m_damageFound.storeRelease(1);
+    const OpenFile entry(openEntry(path, status));
     if (!entry.isOpen())
         return std::nullopt;
     // Made as the tools make their outputs: zip records the mode, and an archive packed
@@ -362,10 +368,7 @@ std::optional<QByteArray> PreparedCache::packedFacts(const QByteArray& key)
     const QString path = entryPath(key);
     struct stat status {
     };
-    bool foreign = false;
-    const OpenFile entry(openKept(path, status, foreign));
-    if (foreign)
-        m_damageFound.storeRelease(1);
+    const OpenFile entry(openEntry(path, status));
     if (!entry.isOpen())
         return std::nullopt;
     QByteArray stored;
@@ -392,10 +395,7 @@ bool PreparedCache::appendPacked(const QByteArray& key, const QByteArray& factsJ
     const QString path = entryPath(key);
     struct stat status {
     };
-    bool foreign = false;
-    const OpenFile entry(openKept(path, status, foreign));
-    if (foreign)
-        m_damageFound.storeRelease(1);
+    const OpenFile entry(openEntry(path, status));
     if (!entry.isOpen())
         return false;
     QByteArray stored;
@@ -423,10 +423,7 @@ void PreparedCache::storePacked(const QByteArray& key, const QString& file, qint
     const QString path = entryPath(key);
     struct stat status {
     };
-    bool foreign = false;
-    const OpenFile entry(openKept(path, status, foreign));
-    if (foreign)
-        m_damageFound.storeRelease(1);
+    const OpenFile entry(openEntry(path, status));
     if (!entry.isOpen())
         return; // no file to keep it in place of
     // The entry read through, for its facts and its file's CRC-32: the stream takes the

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tarvo
 {
@@ -104,6 +105,9 @@ private:
     // A kept file at `path` that is not what it should be: removed, and said once.
     void removeDamaged(const QString& path);
     QString entryPath(const QByteArray& key) const;
+    // The entry at `path` open for reading (-1: none); anything else standing there is
+    // removed and said as damage.
+    int openEntry(const QString& path, struct stat& status);
     struct EntryRead;
     // Reads the whole entry of `key` open at `entry`, its hash and owner checked, giving
     // its file to `out` (-1: only measured).

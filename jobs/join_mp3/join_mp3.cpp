@@ -282,24 +282,20 @@ JobReport Convert(const JoinMp3Options& options, JobContext& context)
 
     const QString listFile = temp + QStringLiteral("concat.txt");
     const bool trimmed = options.level.trimGap >= 0;
-    QString error;
-    // Trimmed, the list names the pauses fitted to each joint, made from the pause file.
-    if (!trimmed && !writeConcatList(listFile, buffer, &error)) {
-        addFailure(report, listFile, step::Join, -1, error);
-        return report;
-    }
     if (n > 1 && !pauseAside && !makePause(context, report))
         return context.cancelled() ? stopped(report) : report;
+    // Trimmed, the list names the pauses fitted to each joint, made from the pause file.
     if (trimmed) {
         if (n > 1 && !fitPauses(report, silent, options.pause.toDouble(), trackFiles, bounds,
                                 buffer, expected))
             return report;
         if (n == 1)
             buffer = trackFiles;
-        if (!writeConcatList(listFile, buffer, &error)) {
-            addFailure(report, listFile, step::Join, -1, error);
-            return report;
-        }
+    }
+    QString error;
+    if (!writeConcatList(listFile, buffer, &error)) {
+        addFailure(report, listFile, step::Join, -1, error);
+        return report;
     }
 
     // The tools write only in the temporary folder; the result reaches the output folder
